@@ -7,13 +7,17 @@
 # under the loading screen and enters the map. The screens after Play are
 # kept in OUT_DIR (play-N.png, every half second; world.png), the program
 # must close cleanly, and every file of the manifest must be in the archive
-# as served.
+# as served; the program shows no text it has not and the file server had
+# every file it asked for.
 #   dsrun.sh ZQ_EXE NETSRV_EXE UIPOST_EXE DLCHECK_EXE DATASET_EXE ACCOUNTS GOLDEN_DIR OUT_DIR
 # GOLDEN_DIR holds the login run's login.png and the world run's
 # world_list.png and world_selected.png (the data set's characters'
-# portraits on the cards), which tell when each screen is up.
+# portraits on the cards), which tell when each screen is up; each is
+# checked where its features are and its words read back (zqshot.sh).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../../zq/ui/test/zqrun.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../../zq/ui/test/zqshot.sh"
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../zq/ui/test" && pwd)
 exe=$1
 netsrv=$2
 uipost=$3
@@ -59,32 +63,23 @@ limit=$((800 * 600 / 200))
 shot () {
     xwd -root -silent 2>/dev/null | convert xwd:- -crop "$geometry" +repage "$out/$1.png" 2>/dev/null
 }
-# Waits until the screen matches a picture of the login run.
+# Waits until the screen passes the checks of a picture of the login run
+# (zq_shoot; the world run records these goldens).
+zq_shot_golden=$golden
+zq_shot_out=$out
+zq_shot_limit=$limit
+zq_shot_shared=1
 await () {
-    local name=$1 differing= most=$limit
-    # The character cards' portraits play their idle animations, and the
-    # sort-order box shows pressed in some runs: 1.5% of the character
-    # list's pixels may be off.
-    case $name in
-        world_list | world_selected) most=$((limit * 3)) ;;
-    esac
-    for _ in $(seq 20); do
-        sleep 1
-        shot "$name" || continue
-        differing=$(compare -metric AE -fuzz 3.2% "$golden/$name.png" "$out/$name.png" null: 2>&1 || true)
-        [ "$differing" -le "$most" ] 2>/dev/null && return 0
-    done
-    echo "$name: not shown ($differing pixels off)"
-    return 1
+    zq_shoot "$@" || exit 1
 }
-await login
+await login 20
 wine uipost.exe type "$account"
 wine uipost.exe key 0x09
 wine uipost.exe type "$password"
 wine uipost.exe key 0x0D
-await world_list
+await world_list 20 login
 wine uipost.exe click 285 483
-await world_selected
+await world_selected 20 world_list
 # Play: the loading screen while the map and its files are fetched, then
 # the game view.
 wine uipost.exe click 692 112
@@ -119,4 +114,5 @@ if [ -n "$wrong" ] || [ "$(wc -l <"$out/dlcheck.txt")" != "$(wc -w <<<"$manifest
     exit 1
 fi
 echo "the start map and the $(($(wc -w <<<"$manifest") - 1)) files of its manifest reached the new archive as served"
+zq_log_check "$out/wine.txt" "$out/netsrv.txt" "$here/texts.txt" "$here/files.txt" || exit 1
 exit 0

@@ -18,15 +18,19 @@
 # and hair styles are the appearance page's cells), served in every run,
 # with those files; the network
 # indicator's tooltip, hovered, shows the amount downloaded. Each
-# screen is compared with its golden image (at most 0.5% of the pixels off,
-# 1.5% where the character cards' portraits play their idle animations,
-# by more than 8 a channel). The program closes cleanly each time, and
+# screen is compared with its golden image where its features are (its
+# .regions file; the whole picture may have 0.5% of its pixels off by more
+# than 8 a channel, 1.5% where the character cards' portraits play their
+# idle animations), with the screen before the step where the step must
+# change it, and its words are read back (its .words file; zqshot.sh).
+# The program closes cleanly each time, shows no text it has not, and
 # neither its log nor its crash report nor anything it wrote holds a
 # password.
-#   loginshot.sh ZQ_EXE NETSRV_EXE UIPOST_EXE DLCHECK_EXE DATASET_EXE ACCOUNTS GOLDEN_DIR OUT_DIR [--write]
-# With --write the pictures taken become the golden images.
+#   loginshot.sh ZQ_EXE NETSRV_EXE UIPOST_EXE DLCHECK_EXE DATASET_EXE ACCOUNTS GOLDEN_DIR OUT_DIR
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/zqrun.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/zqshot.sh"
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 exe=$1
 netsrv=$2
 uipost=$3
@@ -35,7 +39,6 @@ dataset=$5
 accounts=$6
 golden=$7
 out=$8
-write=${9:-}
 account=player@example.test
 password=wintergreen
 licence_account=licence@example.test
@@ -96,6 +99,7 @@ fi
 # 800 x 600 window; geometry is where it is. The program fetches missing
 # files from the file server.
 start_zq () {
+    run=$1
     zq_start "$out/wine$1.txt" 30 || exit 1
     # The pointer starts over no control, wherever an earlier run left it.
     wine uipost.exe move 512 384
@@ -109,6 +113,7 @@ stop_zq () {
         echo "Zq.exe exited with $zq_status"
         exit 1
     fi
+    zq_log_check "$out/wine$run.txt" "$out/netsrv.txt" "$expected_texts" "$expected_files" || zq_shot_failed=1
     # The window is gone before the next run looks for one.
     for _ in $(seq 100); do
         xwininfo -name Zq >/dev/null 2>&1 || break
@@ -117,48 +122,17 @@ stop_zq () {
 }
 
 limit=$((800 * 600 / 200))
-# Takes pictures once a second until one matches the golden image or the
-# seconds run out; with --write, the picture after the seconds becomes it.
-# shoot NAME SECONDS [RECTANGLE]: a rectangle ("x0,y0 x1,y1") is left out of
-# the comparison (painted black in both pictures): what it shows depends on
-# the day.
+zq_shot_golden=$golden
+zq_shot_out=$out
+zq_shot_limit=$limit
 shoot () {
-    local name=$1 seconds=$2 rectangle=${3:-} differing= expected most=$limit
-    # The character cards' portraits play their idle animations: 1.5% of
-    # the pixels of the pictures that show them may be off.
-    case $name in
-        list | selected | delete | cardlist | created | created_again | created_selected) most=$((limit * 3)) ;;
-    esac
-    expected="$golden/$name.png"
-    if [ -n "$rectangle" ] && [ -z "$write" ]; then
-        expected="$out/$name-golden.png"
-        convert "$golden/$name.png" -fill black -draw "rectangle $rectangle" "$expected"
-    fi
-    for _ in $(seq "$seconds"); do
-        sleep 1
-        if ! xwd -root -silent 2>/dev/null | convert xwd:- -crop "$geometry" +repage "$out/$name.png" 2>/dev/null; then
-            continue
-        fi
-        [ -n "$write" ] && continue
-        local taken="$out/$name.png"
-        if [ -n "$rectangle" ]; then
-            taken="$out/$name-compared.png"
-            convert "$out/$name.png" -fill black -draw "rectangle $rectangle" "$taken"
-        fi
-        differing=$(compare -metric AE -fuzz 3.2% "$expected" "$taken" "$out/$name-diff.png" 2>&1 || true)
-        if [ "$differing" -le "$most" ] 2>/dev/null; then
-            echo "$name: pixels off by more than 8: $differing (at most $most)"
-            return 0
-        fi
-    done
-    if [ -n "$write" ]; then
-        cp "$out/$name.png" "$golden/$name.png"
-        echo "$name: written"
-        return 0
-    fi
-    echo "$name: pixels off by more than 8: $differing (at most $most)"
-    return 1
+    zq_shoot "$@" || true
 }
+# The texts the program asks for that the data set has not, and the files
+# it asks for that this run's file server has not, with why.
+expected_texts="$here/texts.txt"
+expected_files="$out/files.txt"
+cat "$here/files.txt" "$here/loginfiles.txt" >"$expected_files"
 
 start_zq 1
 shoot login 20
@@ -166,17 +140,17 @@ wine uipost.exe type "$account"
 wine uipost.exe key 0x09
 wine uipost.exe type "$password"
 wine uipost.exe key 0x0D
-shoot list 20
+shoot list 20 login
 # The first character's card, whose information panel shows.
 wine uipost.exe click 285 483
-shoot selected 20
+shoot selected 20 list
 # Edit account opens the account wizard; Escape closes it.
 wine uipost.exe click 692 76
-shoot wizard 20
+shoot wizard 20 selected
 wine uipost.exe key 0x1B
 # The delete dialog of the selected character; Escape closes it.
 wine uipost.exe click 692 227
-shoot delete 20
+shoot delete 20 selected
 wine uipost.exe key 0x1B
 # Play: the server answers, and the program goes on into the world (whose
 # map this folder does not serve: zq/ui/test/worldshot.sh enters one).
@@ -207,11 +181,11 @@ wine uipost.exe type "$licence_account"
 wine uipost.exe key 0x09
 wine uipost.exe type "$licence_password"
 wine uipost.exe key 0x0D
-shoot licence 20
+shoot licence 20 login
 wine uipost.exe key 0x1B
 # The announcements under the data file's first one change with the day
 # and the week.
-shoot motd 20 "20,280 186,520"
+shoot motd 20 licence
 stop_zq
 
 # An account with a matrix card: the card, answered with the codes of its
@@ -225,7 +199,7 @@ wine uipost.exe type "$card_password"
 wine uipost.exe key 0x0D
 # The answer is typed into its box without a click, shown masked.
 wine uipost.exe type 964091
-shoot matrix 20
+shoot matrix 20 login
 wine uipost.exe key 0x0D
 answered=
 for _ in $(seq 100); do
@@ -240,7 +214,7 @@ if [ -z "$answered" ]; then
     cat "$out/netsrv.txt"
     exit 1
 fi
-shoot cardlist 20
+shoot cardlist 20 matrix
 stop_zq
 
 # Waits up to 10 s for the server's report line (a regular expression) to
@@ -272,31 +246,31 @@ wine uipost.exe key 0x0D
 # display may have left anywhere: it is put over the second card, as in
 # the picture.
 wine uipost.exe move 512 384
-shoot create_pvppve 20
+shoot create_pvppve 20 login
 wine uipost.exe click 710 565
 await "^netsrv: creation server $new_account answered 0"
-shoot create_chapter 20
+shoot create_chapter 20 create_pvppve
 wine uipost.exe click 718 567
-shoot create_profession 20
+shoot create_profession 20 create_chapter
 wine uipost.exe click 718 567
-shoot create_sex 20
+shoot create_sex 20 create_profession
 # The appearance page opens with its first picker's cells shown.
 wine uipost.exe click 718 567
-shoot create_appearance 20
+shoot create_appearance 20 create_sex
 wine uipost.exe click 718 567
 sleep 2
 wine uipost.exe click 718 567
 wine uipost.exe click 400 510
 wine uipost.exe type "$new_character"
-shoot create_name 20
+shoot create_name 20 create_appearance
 wine uipost.exe click 710 565
 await "^netsrv: create $new_character answered 0"
 await "^netsrv: play $new_character answered 0"
-shoot created 20
+shoot created 20 create_name
 # The network indicator in the top right corner, hovered: its tooltip
 # shows the frame rate and the amount downloaded.
 wine uipost.exe move 784 16
-shoot dnstat 20
+shoot dnstat 20 created
 # Back where the creation's first page put it: the next run's program
 # finds the pointer where this one left it, and must not find it over the
 # indicator.
@@ -316,11 +290,11 @@ wine uipost.exe type "$new_account"
 wine uipost.exe key 0x09
 wine uipost.exe type "$new_password"
 wine uipost.exe key 0x0D
-shoot created_again 20
+shoot created_again 20 login
 # Its card, the first of the two (the account's one character and a slot
 # to create another in).
 wine uipost.exe click 340 483
-shoot created_selected 20
+shoot created_selected 20 created_again
 wine uipost.exe click 692 99
 await "^netsrv: play $new_character answered 0" 2
 stop_zq
@@ -340,4 +314,4 @@ for secret in "$password" "$licence_password" "$card_password"; do
     done
 done
 [ -e Halvorik.log ] && exit 1
-exit 0
+exit "$zq_shot_failed"

@@ -13,6 +13,9 @@ The word list (NAME.words beside the golden NAME.png), one entry a line:
   # a comment
   in WxH+X+Y [what]     the region the entries below are read in, until the
                         next "in" (the whole picture before the first)
+  in WxH+X+Y ink #RRGGBB [what]
+                        a region whose text has that colour (a name tag over
+                        the world), read by the pixels' closeness to it
   Account name          a text the region must show: its words in this order
                         on one line of what is read, each word whole
   line Password         a text that is a line of its own (a label whose
@@ -27,10 +30,11 @@ The word list (NAME.words beside the golden NAME.png), one entry a line:
 Every region also fails for a raw id: a text the program shows in place of
 a missing text ("Action 7", "Sex 0", "Title mission").
 
-OCR misreads some glyphs of small interface fonts for one another (l, I, 1
-and |; o and 0; rn and m; cl and d; g and q): both sides are compared with
-those folded together, and a word of five letters or more may differ in one
-more letter. A word that is cut (fewer letters), absent or another fails.
+OCR misreads some glyphs of small interface fonts for one another (1 and
+l; o, 0 and u; rn and m; cl and d; g and q) and loses the thinnest (i, l,
+I): both sides are compared with those folded together and the thinnest
+left out, and a word of five letters or more may differ in one more letter.
+A word that is cut (fewer letters), absent or another fails.
 """
 
 import os
@@ -40,7 +44,7 @@ import sys
 from concurrent.futures import ThreadPoolExecutor
 from io import BytesIO
 
-from PIL import Image, ImageOps
+from PIL import Image, ImageChops, ImageOps
 
 # The scales the region is read at: the interface's 11 to 14 pixel fonts read
 # best three or four times their size, and a glyph one reading misreads
@@ -51,6 +55,9 @@ MODES = ("6", "11")
 # A run of ink this long (at the picture's scale) is a frame's or a box's
 # line, not a glyph's stroke.
 LINE_PIXELS = 25
+# How near each channel of a pixel is to the text's colour, for a region
+# read by its ink.
+INK_NEAR = 60
 
 # The program's stand-ins for a missing text: a command's number, a raw
 # field and number, a data set's placeholder title.
@@ -65,16 +72,26 @@ FOLDS = (
     ("cl", "d"),
     ("vv", "w"),
 )
-SAME = str.maketrans({"i": "l", "1": "l", "|": "l", "!": "l", "0": "o", "q": "g", "5": "s", "n": "m", "u": "v", "c": "e"})
+THIN = re.compile(r"[il|!]")
+THINS = str.maketrans({"i": "l", "|": "l", "!": "l", "1": "l"})
+SAME = str.maketrans({"i": "l", "1": "l", "|": "l", "!": "l", "0": "o", "q": "g", "5": "s", "n": "m", "u": "o", "y": "v", "c": "e"})
+
+# One thread a tesseract: the regions are read side by side, and the runs
+# share the machine with the program they picture.
+TESSERACT_ENV = dict(os.environ, OMP_THREAD_LIMIT="1")
 
 REGION = re.compile(r"^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$")
+INK = re.compile(r"^ink #([0-9a-fA-F]{6})(?: (.*))?$")
 
 
-def fold(word):
+def fold(word, thin=True):
     word = word.lower()
     for many, one in FOLDS:
         word = word.replace(many, one)
-    return word.translate(SAME)
+    # The thinnest glyphs (i, l, I) are lost in some readings: they count
+    # for nothing on either side; or they are read for one another and for
+    # 1.
+    return (THIN.sub("", word) if thin else word.translate(THINS)).translate(SAME)
 
 
 def bare(word):
@@ -83,13 +100,13 @@ def bare(word):
 
 
 def word_matches(want, got):
-    want, got = fold(bare(want)), fold(bare(got))
-    if not want:
-        return True
-    if len(want) != len(got):
-        return False
-    off = sum(1 for a, b in zip(want, got) if a != b)
-    return off == 0 or (off == 1 and len(want) >= 5)
+    for thin in (True, False):
+        w, g = fold(bare(want), thin), fold(bare(got), thin)
+        if not w or w == g:
+            return True
+        if len(w) == len(g) and len(w) >= 5 and sum(1 for a, b in zip(w, g) if a != b) == 1:
+            return True
+    return False
 
 
 def line_has(words, line, whole=False):
@@ -180,11 +197,32 @@ def prepared(region):
     return forms
 
 
-def readings(picture, box):
+def coloured(region):
+    """The region as ink by its distance from the region's commonest
+    colour: coloured text (a name tag, a team's name) over a background of
+    like brightness."""
+    bands = region.split()
+    median = tuple(sorted(b.getdata())[b.width * b.height // 2] for b in bands)
+    distance = ImageChops.difference(region, Image.new("RGB", region.size, median)).convert("L")
+    return ImageOps.invert(ImageOps.autocontrast(distance, cutoff=1))
+
+
+def inked(region, ink):
+    """The region as ink where each channel is near the text's colour."""
+    r, g, b = ImageChops.difference(region, Image.new("RGB", region.size, ink)).split()
+    return ImageChops.lighter(ImageChops.lighter(r, g), b).point(lambda v: 0 if v < INK_NEAR else 255)
+
+
+def readings(picture, box, ink=None, enough=None):
     """The lines read in the box of the picture, in every form, scale and
-    mode."""
+    mode; with enough, a test of the lines read so far, the forms left are
+    not read once it holds."""
     lines = []
-    for form in prepared(picture.crop(box).convert("L")):
+    crop = picture.crop(box)
+    forms = prepared(crop.convert("L")) + [coloured(crop)]
+    if ink:
+        forms.append(inked(crop, ink))
+    for form in forms:
         for scale in SCALES:
             scaled = form.resize((form.width * scale, form.height * scale), Image.LANCZOS)
             # A white border: tesseract misses text that touches the edge.
@@ -192,10 +230,12 @@ def readings(picture, box):
             data = BytesIO()
             scaled.save(data, "PNG")
             for mode in MODES:
-                done = subprocess.run(["tesseract", "stdin", "stdout", "--psm", mode, "-l", "eng"], input=data.getvalue(), capture_output=True, check=False)
+                done = subprocess.run(["tesseract", "stdin", "stdout", "--psm", mode, "-l", "eng"], input=data.getvalue(), capture_output=True, check=False, env=TESSERACT_ENV)
                 if done.returncode != 0:
                     raise RuntimeError("tesseract failed: " + done.stderr.decode(errors="replace").strip())
                 lines += [l.strip() for l in done.stdout.decode(errors="replace").splitlines() if l.strip()]
+        if enough and enough(lines):
+            break
     return lines
 
 
@@ -211,7 +251,7 @@ class Entry:
 
 def parse_words(path, width, height):
     """The list's regions, each with its entries; raises ValueError."""
-    regions = [["whole picture", (0, 0, width, height), []]]
+    regions = [["whole picture", (0, 0, width, height), [], None]]
     with open(path, encoding="utf-8") as f:
         for number, raw in enumerate(f, 1):
             line = raw.strip()
@@ -222,7 +262,13 @@ def parse_words(path, width, height):
                 box = parse_region(parts[0], width, height)
                 if not box:
                     raise ValueError(f"{path}:{number}: the region {parts[0]} is not WxH+X+Y inside the {width} x {height} picture")
-                regions.append([parts[1] if len(parts) > 1 else parts[0], box, []])
+                what = parts[1] if len(parts) > 1 else parts[0]
+                ink = None
+                m = INK.match(what)
+                if m:
+                    ink = tuple(int(m.group(1)[i:i + 2], 16) for i in (0, 2, 4))
+                    what = m.group(2) or parts[0]
+                regions.append([what, box, [], ink])
                 continue
             known, why = False, ""
             if line.startswith("known "):
@@ -250,10 +296,16 @@ def check(picture_path, words_path):
     strict = os.environ.get("ZQ_KNOWN_FAULTS") == "1"
     failed = False
     name = os.path.basename(picture_path)
-    # The regions are read at once, each reading its own tesseract.
+    # The regions are read at once, each reading its own tesseract; a
+    # region stops reading once every text it must show has been read
+    # (whatever it must not show has then been looked for in one form).
+    def found_all(entries):
+        wanted = [e for e in entries if e.kind == "want" and not e.known]
+        return lambda lines: bool(wanted) and all(any(line_has(e.text.split(), l, e.whole) for l in lines) for e in wanted)
+
     with ThreadPoolExecutor(max_workers=4) as pool:
-        read = list(pool.map(lambda r: readings(picture, r[1]), regions))
-    for (what, box, entries), lines in zip(regions, read):
+        read = list(pool.map(lambda r: readings(picture, r[1], r[3], found_all(r[2])), regions))
+    for (what, box, entries, _), lines in zip(regions, read):
         raw_known = next((e for e in entries if e.kind == "raw"), None)
         problems = []
         for e in entries:
@@ -282,7 +334,7 @@ def check(picture_path, words_path):
                 failed = True
     if failed:
         print(f"{name}: read in its regions:")
-        for (what, _, _), lines in zip(regions, read):
+        for (what, _, _, _), lines in zip(regions, read):
             print(f"  {what}: " + " | ".join(dict.fromkeys(lines)))
     return 1 if failed else 0
 

@@ -15,17 +15,20 @@
 # server hands the character over, joins the server's guild there and
 # opens the guild window, comes back to the character selection
 # when the game server ends the connection, and logs out. Every step's
-# picture is compared with its golden image (at most 1.5% of the pixels off
-# by more than 8 a channel); each window's picture must also differ from
-# the game view's without it by more than 0.25% of the pixels. The program
-# closes cleanly, writes no crash log and reports no assertion, the map
-# files reached its archive whole and as served, and the server refused
-# none of the run's orders.
-#   playthrough.sh ZQ_EXE NETSRV_EXE UIPOST_EXE DLCHECK_EXE DATASET_DIR DATASET_EXE ACCOUNTS GOLDEN_DIR OUT_DIR [--write]
-# With --write every picture of the run becomes its golden image, taken a
-# third of each step's seconds after it.
+# picture is compared with its golden image where its features are (its
+# .regions file: a window, a HUD bar, a name tag, a chat line; the whole
+# picture may have 1.5% of its pixels off by more than 8 a channel), each
+# action's picture with the picture before it where the action must change
+# it, and its words are read back (its .words file); zqshot.sh says how,
+# and how to record a golden again. The program closes cleanly, writes no
+# crash log and reports no assertion, shows no text it has not, the map
+# files reached its archive whole and as served, the file server had every
+# file asked for, and the server refused none of the run's orders.
+#   playthrough.sh ZQ_EXE NETSRV_EXE UIPOST_EXE DLCHECK_EXE DATASET_DIR DATASET_EXE ACCOUNTS GOLDEN_DIR OUT_DIR
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/zqrun.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/zqshot.sh"
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 exe=$1
 netsrv=$2
 uipost=$3
@@ -36,7 +39,6 @@ accounts=$7
 shared=$8
 golden=$8/play
 out=$9
-write=${10:-}
 account=player@example.test
 password=wintergreen
 # The data set's second map.
@@ -58,6 +60,10 @@ stylist_cancel_x=522
 stylist_cancel_y=436
 menu_attributes_x=660
 menu_attributes_y=225
+# The options window's tabs.
+options_tab_y=121
+options_general_tab_x=202
+options_keys_tab_x=395
 # The all bags window's cells (41 apart from x 432) and the dye window's
 # Cancel.
 dye_item=0x6f0
@@ -77,7 +83,6 @@ boulder_radius=70
 player=1
 rm -rf "$out"
 mkdir -p "$out/run"
-[ -n "$write" ] && mkdir -p "$golden"
 cp "$exe" "$out/run/Zq.exe"
 cp "$(dirname "$exe")/ZqLoginClient.dll" "$out/run/ZqLoginClient.dll"
 cp "$netsrv" "$out/run/netsrv.exe"
@@ -109,117 +114,70 @@ fi
 zq_start "$out/wine.txt" 60 || exit 1
 
 # The map's plants sway in its wind, some thousands of pixels from one
-# second to the next: 1.5% of the pixels may be off.
+# second to the next: 1.5% of the whole picture's pixels may be off; its
+# features, in their regions, far fewer.
 limit=$((800 * 600 * 3 / 200))
-failed=0
-# The pixels of the picture that differ from the golden image by more
-# than 8 a channel; none when either is missing.
-differing () {
-    compare -metric AE -fuzz 3.2% "$1" "$2" "$3" 2>&1 || true
-}
-# Takes pictures once a second until one matches the golden image or the
-# seconds run out; with --write, the picture after the seconds becomes it.
+zq_shot_golden=$golden
+zq_shot_out=$out
+zq_shot_limit=$limit
+# The screens before Play are those of the other screen runs, whose
+# golden images they keep.
+zq_shot_golden_before=$shared
 shoot () {
-    local name=$1 seconds=$2 off= writing=$write from=$golden most=$limit
-    # The screens before Play are those of the other screen runs, whose
-    # golden images they keep.
-    case $name in
-        login | world_list | world_selected) from=$shared writing= ;;
-    esac
-    # The character cards' portraits play their idle animations.
-    case $name in
-        world_list | world_selected | selection_again | dropped) most=$((limit * 3)) ;;
-    esac
-    for _ in $(seq "$seconds"); do
-        sleep 1
-        xwd -root -silent 2>/dev/null | convert xwd:- -crop "$geometry" +repage "$out/$name.png" 2>/dev/null || continue
-        [ -n "$writing" ] && continue
-        off=$(differing "$from/$name.png" "$out/$name.png" "$out/$name-diff.png")
-        if [ "$off" -le "$most" ] 2>/dev/null; then
-            echo "$name: pixels off by more than 8: $off (at most $most)"
-            return 0
-        fi
-    done
-    if [ -n "$writing" ]; then
-        cp "$out/$name.png" "$golden/$name.png"
-        echo "$name: written"
-        return 0
-    fi
-    echo "$name: pixels off by more than 8: $off (at most $most)"
-    failed=1
-    return 1
+    zq_shoot "$@" || true
 }
-# A window's picture must show more than the view it opened over, taken
-# seconds before: more pixels must differ than the view's own changes
-# between two seconds (a few hundred).
+shoot_shared () {
+    zq_shot_golden=$shared zq_shot_shared=1 zq_shoot "$@" || true
+}
+# The pixels of the two pictures that differ by more than 8 a channel.
+differing () {
+    zq_shot_differing "$1" "$2"
+}
 shown=$((800 * 600 / 400))
-shows_more () {
-    local name=$1 under=$2 off
-    off=$(differing "$out/$under.png" "$out/$name.png" "$out/$name-over.png")
-    if ! [ "$off" -gt "$shown" ] 2>/dev/null; then
-        echo "$name: the window does not show: $off pixels differ from $under"
-        failed=1
-        return 1
-    fi
-}
-# As shows_more, within one band of the screen (WxH+X+Y) and with a
-# number of pixels of its own: for a few words over a still part of the view.
-shows_more_in () {
-    local name=$1 under=$2 band=$3 least=$4 off
-    convert "$out/$under.png" -crop "$band" +repage "$out/$under-band.png"
-    convert "$out/$name.png" -crop "$band" +repage "$out/$name-band.png"
-    off=$(differing "$out/$under-band.png" "$out/$name-band.png" "$out/$name-over.png")
-    if ! [ "$off" -gt "$least" ] 2>/dev/null; then
-        echo "$name: the window does not show: $off pixels differ from $under in $band"
-        failed=1
-        return 1
-    fi
-}
 post () {
     wine uipost.exe "$@" >/dev/null
 }
 
 # The log-in, the character list and the selected character, as in the
 # other screen runs.
-shoot login 20
+shoot_shared login 20
 post type "$account"
 post key 0x09
 post type "$password"
 post key 0x0D
-shoot world_list 20
+shoot_shared world_list 20 login
 post click 285 483
-shoot world_selected 20
+shoot_shared world_selected 20 world_list
 # Play: the loading screen while the map and its files come. The game
 # server holds the character's placing, so that the loading screen shows
 # the loaded map's still (from its loading camera) under the bar; then the
 # game view with its HUD.
 echo "hold" >&7
 post click 692 99
-shoot loading 60
+shoot loading 60 world_selected
 echo "release" >&7
-shoot world 60
-# The pointer over the server's character shows its name tag; a click on
-# the ground to the left walks the character there (the tag goes as the
-# pointer leaves it) and the camera follows.
+shoot world 60 loading
+# The pointer over the server's character shows its name tag, which must
+# go when the pointer leaves it again.
 post move 400 330
-shoot hovered 10
+shoot hovered 10 world
 post move 700 120
-shoot world 10
+shoot unhovered 10 hovered
 
 # The game server gave the player its own party as it entered: party 1
 # (an empty transfer), named the player's own, then the player (player 1
 # of the server's) joining it; the party window shows its row and fits
 # itself to it.
 view=world_party
-shoot "$view" 10
+shoot "$view" 10 unhovered
 
 # The server's own character whispers: the line comes over the log-in
-# connection into the chat.
+# connection into the chat window, where it is read.
 echo "whisper Ode Vane,Well met on the road." >&7
-shoot "$view" 20
+shoot whisper 10 "$view"
 grep -q "^netsrv: whisper from Ode Vane: 1 clients" "$out/netsrv.txt" || {
     echo "the whisper reached no client"
-    failed=1
+    zq_shot_failed=1
 }
 
 # The player reports the server's character: the chat's input, its whisper
@@ -231,9 +189,9 @@ post type "Ode Vane"
 post key 0x09
 post type "/report"
 post key 0x0D
-shoot vote 10 && [ -z "$write" ] && shows_more vote "$view"
+shoot vote 10 whisper
 post key 0x1B
-shoot "$view" 10 || echo "the vote did not close"
+shoot "$view" 20 vote
 
 # The server's own character offers a trade: the trade window asks
 # whether to trade with it; the server ends the session and the window
@@ -248,18 +206,18 @@ server () {
     echo "$1" >&7
 }
 server "send 0x0 $wanderer_player"
-shoot trade_offer 10 && [ -z "$write" ] && shows_more trade_offer "$view"
+shoot trade_offer 10 "$view"
 server "send 0x9"
-shoot "$view" 10 || echo "the trade window did not close"
+shoot "$view" 10 trade_offer
 server "send 0x1d8 2"
 server "send 0x1d1 2 $wanderer_player 0"
 server "send 0x1d9 2"
 server "send 0x1cb 2"
-shoot party_invite 10 && [ -z "$write" ] && shows_more party_invite "$view"
+shoot party_invite 10 "$view"
 # Taken back, the invitation's row goes and the party window fits its own
 # party again.
 server "send 0x1cd 2"
-shoot "$view" 10 || echo "the invitation did not go"
+shoot "$view" 10 party_invite
 
 # The server's character as a merchant (netsrv's "merchant" order: the
 # player's bag with a stack of five stones and a staff, 500 gold, and the
@@ -270,41 +228,41 @@ shoot "$view" 10 || echo "the invitation did not go"
 # The pointer leaves the window before each picture (an item's tooltip
 # comes after a while). Its close box closes it.
 server "merchant $wanderer_agent"
-shoot merchant 10 && [ -z "$write" ] && shows_more merchant "$view"
+shoot merchant 10 "$view"
 post click "$merchant_first_good_x" "$merchant_first_good_y"
 post click "$merchant_button_x" "$merchant_button_y"
 post move 100 560
-shoot merchant_bought 10
+shoot merchant_bought 10 merchant
 post click "$merchant_customize_tab_x" "$merchant_tab_y"
 post click "$merchant_button_x" "$merchant_button_y"
 post move 100 560
-shoot merchant_customized 10
+shoot merchant_customized 10 merchant_bought
 post click "$merchant_sell_tab_x" "$merchant_tab_y"
 post click "$merchant_button_x" "$merchant_button_y"
 post move 100 560
-shoot merchant_sold 10
+shoot merchant_sold 10 merchant_customized
 for kind in 1 4 11; do
     grep -q "^netsrv: vendor transaction done: kind $kind" <(tr -d '\r' <"$out/netsrv.txt") || {
         echo "the merchant's service of kind $kind was not used"
-        failed=1
+        zq_shot_failed=1
     }
 done
 post click "$merchant_close_x" "$merchant_close_y"
-shoot "$view" 10 || echo "the merchant's window did not close"
+shoot "$view" 10 merchant
 
 # The server's character as a stylist: the hair style window; Cancel
 # closes it.
 server "send 0x7e11 $wanderer_agent"
-shoot stylist 10 && [ -z "$write" ] && shows_more stylist "$view"
+shoot stylist 10 "$view"
 post click "$stylist_cancel_x" "$stylist_cancel_y"
-shoot "$view" 10 || echo "the stylist's window did not close"
+shoot "$view" 10 stylist
 
 # The server opens the account storage (the storage keeper's message,
 # without the material pane); its close box closes it.
 server "send 0x7e13 0 0"
-shoot storage 10 && [ -z "$write" ] && shows_more storage "$view"
+shoot storage 10 "$view"
 post click "$storage_close_x" "$storage_close_y"
-shoot "$view" 10 || echo "the storage window did not close"
+shoot "$view" 10 storage
 
 # The windows of the server's own characters, each opened by the game
 # server's message as the player talks to the character or as the server
@@ -323,14 +281,14 @@ server "send 0x7e36 0x601 0 15"
 for ((i = 0; i < ${#server_windows[@]}; i += 2)); do
     name=${server_windows[i]}
     server "${server_windows[i + 1]}"
-    shoot "$name" 10 && [ -z "$write" ] && shows_more "$name" "$view"
+    shoot "$name" 10 "$view"
     post key 0x1B
-    shoot "$view" 10 || echo "the window of $name did not close"
+    shoot "$view" 10 "$name"
 done
 
 # The command keys, each opening its window and closing it again: name,
 # virtual key, and whether the window shows ("-": the key opens nothing
-# there; the picture is then the view's).
+# there; the picture is then the view's, unchanged).
 keys=(
     attributes 0x48 shown
     inventory 0x49 shown
@@ -351,9 +309,9 @@ for ((i = 0; i < ${#keys[@]}; i += 3)); do
     key=${keys[i + 1]}
     post key "$key"
     if [ "${keys[i + 2]}" = shown ]; then
-        shoot "key_$name" 10 && [ -z "$write" ] && shows_more "key_$name" "$view"
+        shoot "key_$name" 10 "$view"
     else
-        shoot "$view" 10 || echo "the key of $name changed the view"
+        shoot "$view" 10
     fi
     post key "$key"
     # The full-screen world map hides the HUD and shows it again; the view
@@ -361,23 +319,34 @@ for ((i = 0; i < ${#keys[@]}; i += 3)); do
     # on: a picture of its own.
     if [ "$name" = worldmap ]; then
         view=world_keys
-        shoot world_mapped 10 || echo "the window of $name did not close"
+        shoot world_mapped 10 key_worldmap
         # The next window opens over this view.
         cp "$out/world_mapped.png" "$out/world_keys.png"
-    else
-        shoot "$view" 10 || echo "the window of $name did not close"
+    elif [ "${keys[i + 2]}" = shown ]; then
+        shoot "$view" 10 "key_$name"
     fi
 done
+
+# The options' Keys page lists the commands by their names and keys; the
+# General page is chosen again before the window closes, where the walk
+# below finds it.
+post key 0x7A
+shoot key_options 10 "$view"
+post click "$options_keys_tab_x" "$options_tab_y"
+shoot options_keys 10 key_options
+post click "$options_general_tab_x" "$options_tab_y"
+post key 0x7A
+shoot "$view" 10 options_keys
 
 # The start menu's button ("Menu", the HUD form's "StartMenuBar" at the
 # bottom right) opens its popup of entries above it; its top entry,
 # Attributes, opens the attributes window, and the key closes it again.
 post click 720 576
-shoot start_menu 10 && [ -z "$write" ] && shows_more start_menu "$view"
+shoot start_menu 10 "$view"
 post click "$menu_attributes_x" "$menu_attributes_y"
-shoot menu_attributes 10 && [ -z "$write" ] && shows_more menu_attributes "$view"
+shoot menu_attributes 10 start_menu
 post key 0x48
-shoot "$view" 10 || echo "the attributes window of the start menu did not close"
+shoot "$view" 10 menu_attributes
 
 # The server gives the player a dye (its data flags: used by a double
 # click) in the fourth place of the bag, beside the bread bought; all bags
@@ -389,13 +358,13 @@ post key 0x42
 post dblclick "$bag_dye_x" "$bag_cell_y"
 post click "$bag_staff_x" "$bag_cell_y"
 post move 100 560
-shoot dye 10 && [ -z "$write" ] && shows_more dye "$view"
+shoot dye 10 "$view"
 post click "$dye_cancel_x" "$dye_cancel_y"
 post key 0x42
-shoot "$view" 10 || echo "the dye window or the bags did not close"
+shoot "$view" 10 dye
 grep -q "^netsrv: item $((dye_item)) given: sent" <(tr -d '\r' <"$out/netsrv.txt") || {
     echo "the dye did not reach the player"
-    failed=1
+    zq_shot_failed=1
 }
 
 # The options' general page: clearing "Mouse does not walk" (set by
@@ -408,10 +377,10 @@ grep -q "^netsrv: item $((dye_item)) given: sent" <(tr -d '\r' <"$out/netsrv.txt
 # forward tells the server where the character stopped). Standing there,
 # the character turns while D is held: the server hears the turn.
 post key 0x7A
-shoot options_walk 10
+shoot options_walk 10 "$view"
 post click 176 417
 post key 0x7A
-shoot "$view" 10
+shoot "$view" 10 options_walk
 post click "$walk_x" "$walk_y"
 sleep 1
 server "where $player"
@@ -430,7 +399,7 @@ if [ -n "$walked" ]; then
     echo "walked: the view changed and came to rest after $walked s"
 else
     echo "walked: the view did not change, or did not come to rest"
-    failed=1
+    zq_shot_failed=1
 fi
 post key 0x44 300
 post key 0x57 200
@@ -445,7 +414,7 @@ if [ "${turned:-0}" -ge 1 ] 2>/dev/null; then
     echo "turned: the server heard $turned turn(s) of the character standing past the boulder"
 else
     echo "turned: the turn key sent no turn to the server"
-    failed=1
+    zq_shot_failed=1
 fi
 # shellcheck disable=SC2086
 if ! verdict=$(awk -v sent="$sent" -v stopped="$stopped" -v bx="$boulder_x" -v by="$boulder_y" -v br="$boulder_radius" 'BEGIN {
@@ -459,7 +428,7 @@ if ! verdict=$(awk -v sent="$sent" -v stopped="$stopped" -v bx="$boulder_x" -v b
     off = sqrt((p[1] - t[1]) ^ 2 + (p[2] - t[2]) ^ 2)
     if (off > 150) { printf "the character stopped at %s, not at %s past the boulder\n", stopped, sent; exit 1 }
     printf "walked round the boulder to %s\n", stopped }'); then
-    failed=1
+    zq_shot_failed=1
 fi
 echo "$verdict"
 
@@ -468,32 +437,32 @@ echo "$verdict"
 # holds the placing, then the second map.
 echo "hold" >&7
 echo "travel $travel_mission" >&7
-shoot travel_loading 60
+shoot travel_loading 60 "$view"
 echo "release" >&7
-shoot travelled 60
+shoot travelled 60 travel_loading
 # The game server's score summary of a match, its two teams (Blue and
 # Red) in their colours over the bottom of the view: it stays until the
 # view goes. It is taken in the second map, where the server places the
 # character: after the walk in the first the character stands a few units
 # apart from run to run, and the whole ground moves with it.
 server "send 0x7e18 1 2657 2 2658"
-shoot score_summary 10 && [ -z "$write" ] && shows_more_in score_summary travelled 800x30+0+492 100
+shoot score_summary 10 travelled
 # There the player joins the server's guild (netsrv's "guild" order: the
 # guild's record, its roster and announcement): the guild key opens the
 # guild window of a guilded player, and closes it again.
 server guild
 post key 0x47
-shoot guild_member 10 && [ -z "$write" ] && shows_more guild_member score_summary
+shoot guild_member 10 score_summary
 post key 0x47
 # The game server ends the connection: back to the character selection,
 # with the lost connection's error; Escape closes it, and Log out leads to
 # the login screen.
 echo "drop" >&7
-shoot dropped 60
+shoot dropped 60 guild_member
 post key 0x1B
-shoot selection_again 20
+shoot selection_again 20 dropped
 post click 700 259
-shoot logged_out 20
+shoot logged_out 20 selection_again
 
 zq_close "$zq_pid" || exit 1
 status=$zq_status
@@ -516,8 +485,11 @@ if ! wine dlcheck.exe Zq.dat files $served_files | tr -d '\r'; then
     echo "the map files are not in the archive as served"
     exit 1
 fi
+if ! zq_log_check "$out/wine.txt" "$out/netsrv.txt" "$here/texts.txt" "$here/files.txt"; then
+    exit 1
+fi
 if grep -q "^netsrv: unknown order\|^netsrv: unreadable\|^netsrv: send .* refused\|^netsrv: sent .*: 0 clients" "$out/netsrv.txt"; then
     echo "netsrv refused an order of the run"
     exit 1
 fi
-exit "$failed"
+exit "$zq_shot_failed"

@@ -4,12 +4,15 @@
 # plays it. The game server serves a flat map (mapfiles.exe writes it and
 # its "maps.txt" into the file server's folder); the program fetches it
 # through the map's manifest, loads it under the loading screen and shows
-# it in the game view, drawn by the map core through Direct3D 9. The
-# picture is compared with its golden image (at most 0.5% of the pixels
-# off by more than 8 a channel); the program closes cleanly, and the map
-# file reached its archive whole. The folder serves the local data set
-# (dataset.exe) too, whose interface texts, forms and art the screens and
-# the game view's HUD show, the art in the archive from the start. Given a
+# it in the game view, drawn by the map core through Direct3D 9. Each
+# picture is compared with its golden where its features are (its .regions
+# file), with the picture before the step where the step must change it,
+# and its words are read back (its .words file; zqshot.sh). The program
+# closes cleanly, shows no text it has not, the file server had every file
+# it asked for, and the map file reached its archive whole. The folder
+# serves the local data set (dataset.exe) too, whose interface texts, forms
+# and art the screens and the game view's HUD show, the art in the archive
+# from the start. Given a
 # folder in place of MAPFILES_EXE, the game server serves the local data
 # set made there (mkdataset.sh) and the picture of its start map is
 # world_dataset.png. With WORLDSHOT_PEOPLE=1 (and the data set) the game
@@ -21,11 +24,11 @@
 # it (world_bubble.png); it walks ahead and a monster walks in
 # (world_walked.png, once they stand); the program closes with the chat's
 # input open.
-#   worldshot.sh ZQ_EXE NETSRV_EXE UIPOST_EXE DLCHECK_EXE MAPFILES_EXE|DATASET DATASET_EXE ACCOUNTS GOLDEN_DIR OUT_DIR [--write]
-# With --write the picture of the world becomes the golden image, and so
-# does any picture that has none yet.
+#   worldshot.sh ZQ_EXE NETSRV_EXE UIPOST_EXE DLCHECK_EXE MAPFILES_EXE|DATASET DATASET_EXE ACCOUNTS GOLDEN_DIR OUT_DIR
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/zqrun.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/zqshot.sh"
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 exe=$1
 netsrv=$2
 uipost=$3
@@ -35,7 +38,6 @@ dataset=$6
 accounts=$7
 golden=$8
 out=$9
-write=${10:-}
 account=player@example.test
 password=wintergreen
 # The first character's map, and the map file's id.
@@ -106,49 +108,18 @@ fi
 zq_start "$out/wine.txt" 30 || exit 1
 
 limit=$((800 * 600 / 200))
-# Whether --write makes the picture the golden image.
-Written () {
-    [ "$1" = "$world" ] || [ ! -e "$golden/$1.png" ]
+zq_shot_golden=$golden
+zq_shot_out=$out
+zq_shot_limit=$limit
+# The pointer rests on the server's character in the world.
+rest_pointer () {
+    # shellcheck disable=SC2086
+    wine uipost.exe move $hover
 }
-# Takes pictures once a second until one matches the golden image or the
-# seconds run out; with --write, the picture after the seconds becomes it.
+# Takes pictures once a second until one passes its checks (zq_shoot);
+# a picture that fails ends the run.
 shoot () {
-    local name=$1 seconds=$2 differing= most=$limit
-    # The start map's pictures with people show the trees at the right
-    # edge, which sway in the map's wind, and the character cards'
-    # portraits play their idle animations: 1.5% of their pixels may be off.
-    case $name in
-        world_people | world_chat | world_bubble | world_walked | world_list | world_selected) most=$((800 * 600 * 3 / 200)) ;;
-    esac
-    # The bubble's picture is taken once, a second after the line: the
-    # player's own line may still stand in its bubble, and the server's
-    # character is lit brighter in some runs than in others (some 5,700
-    # pixels): 2.5% may be off.
-    [ "$name" = world_bubble ] && most=$((800 * 600 * 5 / 200))
-    for _ in $(seq "$seconds"); do
-        # The pointer rests on the server's character in the world.
-        if [ -n "$hover" ] && Written "$name"; then
-            # shellcheck disable=SC2086
-            wine uipost.exe move $hover
-        fi
-        sleep 1
-        if ! xwd -root -silent 2>/dev/null | convert xwd:- -crop "$geometry" +repage "$out/$name.png" 2>/dev/null; then
-            continue
-        fi
-        [ -n "$write" ] && Written "$name" && continue
-        differing=$(compare -metric AE -fuzz 3.2% "$golden/$name.png" "$out/$name.png" "$out/$name-diff.png" 2>&1 || true)
-        if [ "$differing" -le "$most" ] 2>/dev/null; then
-            echo "$name: pixels off by more than 8: $differing (at most $most)"
-            return 0
-        fi
-    done
-    if [ -n "$write" ] && Written "$name"; then
-        cp "$out/$name.png" "$golden/$name.png"
-        echo "$name: written"
-        return 0
-    fi
-    echo "$name: pixels off by more than 8: $differing (at most $most)"
-    return 1
+    zq_shoot "$@" || exit 1
 }
 
 # The login screen is that of ui_login's first run (loginshot.sh), from the
@@ -159,18 +130,16 @@ wine uipost.exe type "$account"
 wine uipost.exe key 0x09
 wine uipost.exe type "$password"
 wine uipost.exe key 0x0D
-shoot world_list 20
+shoot world_list 20 login
 # The first character's card, then Play: the server answers, the game
 # server serves the map, and the game view shows it.
 wine uipost.exe click 285 483
-shoot world_selected 20
+shoot world_selected 20 world_list
 wine uipost.exe click 692 99
-if [ -n "$hover" ] && [ -n "$write" ]; then
-    # The greeting shows in the chat for 18.5 s after it came.
-    shoot "$world" 8
-else
-    shoot "$world" 40
-fi
+# The greeting shows in the chat for 18.5 s after it came.
+[ -n "$hover" ] && zq_shot_each=rest_pointer
+shoot "$world" 40 world_selected
+zq_shot_each=
 # Whether the server's output has the line "netsrv: LINE" within 10 s.
 told () {
     for _ in $(seq 100); do
@@ -189,30 +158,21 @@ if [ -n "$hover" ]; then
     wine uipost.exe key 0x0D
     if ! told "chat line from Aria Windmere on channel 3"; then
         echo "the typed chat line did not reach the game server"
-        xwd -root -silent 2>/dev/null | convert xwd:- -crop "$geometry" +repage "$out/world_chat.png" 2>/dev/null || true
+        zq_shot_take "$out/world_chat.png" || true
         cat "$out/netsrv.txt"
         exit 1
     fi
-    # The line shows for 18.5 s after it came back: a picture to write is
-    # taken soon after.
-    world=world_chat
-    if [ -n "$write" ]; then
-        shoot world_chat 4
-    else
-        shoot world_chat 15
-    fi
+    # The line shows for 18.5 s after it came back.
+    shoot world_chat 12 world_people
     # The server's character speaks: the line shows in a bubble over it for
-    # 3 s (the picture is taken a second after the line went out) and in
-    # the chat window. The pictures' allowance for the swaying trees is
-    # larger than the bubble, so a run that misses it still passes.
+    # 3 s and in the chat window: the bubble's region must show it.
     echo "say 9000 Shall we walk on?" >&7
     if ! told "player 9000 says a line: sent"; then
         echo "the server's character did not speak"
         cat "$out/netsrv.txt"
         exit 1
     fi
-    world=world_bubble
-    shoot world_bubble 1
+    shoot world_bubble 3 world_chat
     # Others walk as the server says: its character walks ahead along the
     # road, and a monster of the data set appears ahead on the left and
     # walks towards the road; the picture once both stand again and the
@@ -225,12 +185,7 @@ if [ -n "$hover" ]; then
         cat "$out/netsrv.txt"
         exit 1
     fi
-    world=world_walked
-    if [ -n "$write" ]; then
-        shoot world_walked 22
-    else
-        shoot world_walked 30
-    fi
+    shoot world_walked 30 world_bubble
     # The program closes with the chat's input open and a line typed.
     wine uipost.exe key 0x0D
     wine uipost.exe type "Unsent"
@@ -253,4 +208,5 @@ if [ -e Halvorik.log ]; then
     head -5 Halvorik.log
     exit 1
 fi
-exit 0
+zq_log_check "$out/wine.txt" "$out/netsrv.txt" "$here/texts.txt" "$here/files.txt" || exit 1
+exit "$zq_shot_failed"

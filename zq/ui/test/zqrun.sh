@@ -103,8 +103,9 @@ zq_netsrv_wait () {
 }
 
 # Starts Zq.exe of the current folder on the started server's ports, with
-# ARGS before them, its output in LOG, and waits up to SECONDS for its
-# 800 x 600 window named Zq (zq_wait_window). The program and anything Wine starts for it
+# ARGS before them, its output and its log (the lines it hands to the
+# debugger's output, Wine's "seh" warnings) in LOG, and waits up to SECONDS
+# for its 800 x 600 window named Zq (zq_wait_window). The program and anything Wine starts for it
 # do not hold the server's input (descriptor 7) open. Sets zq_pid and
 # geometry (800x600+X+Y); prints why and is false when no such window
 # comes in time.
@@ -112,7 +113,7 @@ zq_netsrv_wait () {
 zq_start () {
     local log=$1 seconds=$2
     shift 2
-    wine Zq.exe "$@" -authsrv 127.0.0.1 -port "$port" -filesrv "127.0.0.1:$files_port" 7>&- >"$log" 2>&1 &
+    WINEDEBUG="${WINEDEBUG:--all},warn+seh" wine Zq.exe "$@" -authsrv 127.0.0.1 -port "$port" -filesrv "127.0.0.1:$files_port" 7>&- >"$log" 2>&1 &
     zq_pid=$!
     zq_wait_window "$seconds"
 }
@@ -139,4 +140,45 @@ zq_wait_window () {
     done
     echo "no 800 x 600 window named Zq within $seconds s"
     return 1
+}
+
+# The program's log lines in LOG (zq_start's), one a line.
+zq_log_lines () {
+    tr -d '\r' <"$1" | sed -n 's/^[0-9a-f]*:warn:seh:OutputDebugStringA "\(.*\)\\n"$/\1/p'
+}
+
+# False, with the lines, when the program's log in LOG has a text id
+# without text ("Text: string N of language L has no text") but for the
+# ids listed in EXPECTED (a file of "id why" lines), or when the file
+# server had no file for one of its requests ("netsrv: the server has no
+# file N" in NETSRV_LOG, the server's output) but for the ids of
+# EXPECTED_FILES (the same format). An id whose why starts with "known:"
+# is a known fault: reported, and failing with ZQ_KNOWN_FAULTS=1.
+#   zq_log_check LOG NETSRV_LOG [EXPECTED [EXPECTED_FILES]]
+zq_log_check () {
+    local log=$1 netsrv_log=$2 expected=${3:-} expected_files=${4:-} id bad=0 line why
+    while read -r line; do
+        id=$(sed -n 's/^Text: string \([0-9]*\) .*/\1/p' <<<"$line")
+        why=
+        [ -n "$expected" ] && [ -n "$id" ] && why=$(grep -m1 "^$id " "$expected" | cut -d' ' -f2-)
+        zq_log_expected "the program shows a text it has not: $line" "$why" || bad=1
+    done < <(zq_log_lines "$log" | grep "has no text" | sort -u)
+    while read -r id; do
+        why=
+        [ -n "$expected_files" ] && why=$(grep -m1 -i "^$id " "$expected_files" | cut -d' ' -f2-)
+        zq_log_expected "the file server has no file $id, which the program asked for" "$why" || bad=1
+    done < <(tr -d '\r' <"$netsrv_log" | sed -n 's/^netsrv: the server has no file \([0-9a-f]*\)$/\1/p' | sort -u)
+    return "$bad"
+}
+
+# Whether a line zq_log_check found may stand, by its why (empty: it may
+# not); prints it unless it is expected.
+zq_log_expected () {
+    local line=$1 why=$2
+    if [ -z "$why" ] || { [ "${why#known:}" != "$why" ] && [ "${ZQ_KNOWN_FAULTS:-}" = 1 ]; }; then
+        echo "$line"
+        return 1
+    fi
+    [ "${why#known:}" != "$why" ] && echo "known fault: $line (${why#known: })"
+    return 0
 }

@@ -4,15 +4,20 @@
 # banner's product on its category's page, the cart panel once the product
 # is added, the checkout page and, once the card and the billing address
 # are typed in and the order placed, the receipt, each against its golden
-# picture (pixels off by more than 8 in a channel: at most 0.5% of them);
-# the server's line of the order, and no password or card number in what
-# the program wrote. The program runs on the local data set alone
+# picture where its features are (its .regions file; the whole picture may
+# have 0.5% of its pixels off by more than 8 a channel), with the page
+# before the click where the click must change it, and its words read
+# back (its .words file; zq/ui/test/zqshot.sh); the server's line of the
+# order, no text the program has not, and no password or card number in
+# what the program wrote. The program runs on the local data set alone
 # (dataset.exe): its archive starts with what an installed game holds (the
 # interface's art, the store's backdrop models), and the file server
 # serves the rest (the texts and forms), which the program fetches.
-#   storeshot.sh Zq.exe netsrv.exe uipost.exe accounts.txt golden-dir out-dir dataset.exe [write]
+#   storeshot.sh Zq.exe netsrv.exe uipost.exe accounts.txt golden-dir out-dir dataset.exe
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../../test/zqrun.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../../test/zqshot.sh"
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 exe=$1
 netsrv=$2
 uipost=$3
@@ -20,7 +25,6 @@ accounts=$4
 golden=$5
 out=$6
 dataset=$7
-write=${8:-}
 account=player@example.test
 password=wintergreen
 card=4111111111111111
@@ -60,29 +64,11 @@ fi
 zq_start "$out/wine.txt" 30 -store -storeflags 8 || exit 1
 
 limit=$((800 * 600 / 200))
-# Takes pictures once a second until one matches the golden image or the
-# seconds run out; with --write, the picture after the seconds becomes it.
+zq_shot_golden=$golden
+zq_shot_out=$out
+zq_shot_limit=$limit
 shoot () {
-    local name=$1 seconds=$2 differing=
-    for _ in $(seq "$seconds"); do
-        sleep 1
-        if ! xwd -root -silent 2>/dev/null | convert xwd:- -crop "$geometry" +repage "$out/$name.png" 2>/dev/null; then
-            continue
-        fi
-        [ -n "$write" ] && continue
-        differing=$(compare -metric AE -fuzz 3.2% "$golden/$name.png" "$out/$name.png" "$out/$name-diff.png" 2>&1 || true)
-        if [ "$differing" -le "$limit" ] 2>/dev/null; then
-            echo "$name: pixels off by more than 8: $differing (at most $limit)"
-            return 0
-        fi
-    done
-    if [ -n "$write" ]; then
-        cp "$out/$name.png" "$golden/$name.png"
-        echo "$name: written"
-        return 0
-    fi
-    echo "$name: pixels off by more than 8: $differing (at most $limit)"
-    return 1
+    zq_shoot "$@" || true
 }
 
 # The login screen first.
@@ -101,13 +87,13 @@ shoot store 20
 # card and address panels and the totals.
 wine uipost.exe click 400 200
 sleep 2
-shoot store_product 10
+shoot store_product 10 store
 wine uipost.exe click 720 158
 sleep 2
-shoot store_cart 10
+shoot store_cart 10 store_product
 wine uipost.exe click 749 428
 sleep 2
-shoot store_checkout 10
+shoot store_checkout 10 store_cart
 # The card and the billing address, field by field: the name on the card,
 # the card number (accepted: its last four digits are neither 0002 nor
 # 9999), the security code, the first address line, the city, a country
@@ -135,7 +121,7 @@ wine uipost.exe click 56 320
 sleep 2
 wine uipost.exe click 722 566
 sleep 2
-shoot store_receipt 10
+shoot store_receipt 10 store_checkout
 order=
 for _ in $(seq 100); do
     order=$(grep -a "^netsrv: store order $account answered" "$out/netsrv.txt" | tr -d '\r' || true)
@@ -170,4 +156,5 @@ for secret in "$password" "$card"; do
     done
 done
 [ -e Halvorik.log ] && exit 1
-exit 0
+zq_log_check "$out/wine.txt" "$out/netsrv.txt" "$here/../../test/texts.txt" "$here/storefiles.txt" || exit 1
+exit "$zq_shot_failed"

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# The picture checks of zqshot.sh on pictures made from the log-in form's
+# (ocr/form.png): a picture like its golden passes; a label painted out
+# fails its region though the whole picture passes; a step that changed
+# nothing fails its changed region; a picture without its regions, or with
+# a malformed entry, fails; a known fault passes until ZQ_KNOWN_FAULTS=1.
+#   zqshot_test.sh OUT_DIR
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/zqshot.sh"
+out=$1
+rm -rf "$out"
+mkdir -p "$out/golden" "$out/taken"
+zq_shot_golden=$out/golden
+zq_shot_out=$out/taken
+zq_shot_limit=2000
+failures=0
+
+# The form, the form with its "Password" label painted out (some 150
+# pixels), and the empty panel as the picture before the form came.
+form=$here/ocr/form.png
+convert "$form" -fill 'rgb(24,33,53)' -draw 'rectangle 18,82 80,98' "$out/no_label.png"
+convert "$form" -fill 'rgb(24,33,53)' -draw 'rectangle 10,10 305,370' "$out/empty.png"
+cp "$form" "$out/golden/form.png"
+cat >"$out/golden/form.regions" <<'EOF'
+# The log-in form: its password label, and the form the step opened.
+region 62x16+18+82 4 the password label
+changed 296x360+10+10 300 5000 the form's labels and boxes
+EOF
+
+# check NAME PICTURE BEFORE: zq_shot_check's verdict on the picture.
+check () {
+    zq_shot_read_regions "$out/golden/$1.regions" || return 1
+    cp "$3" "$out/taken/before.png"
+    zq_shot_check "$1" before "$out/golden/$1.png" "$2"
+}
+expect () {
+    local want=$1 what=$2
+    shift 2
+    if "$@" >"$out/said.txt" 2>&1; then got=pass; else got=fail; fi
+    if [ "$got" != "$want" ]; then
+        echo "$what: expected $want, got $got"
+        cat "$out/said.txt"
+        echo "$zq_shot_why"
+        failures=1
+    fi
+}
+expect pass "the form as its golden" check form "$form" "$out/empty.png"
+expect fail "the form without its password label" check form "$out/no_label.png" "$out/empty.png"
+# The whole picture alone would have passed it.
+off=$(zq_shot_differing "$form" "$out/no_label.png")
+[ "$off" -gt 0 ] && [ "$off" -le "$zq_shot_limit" ] || { echo "the label's pixels ($off) are not within the whole picture's allowance"; failures=1; }
+expect fail "a step that changed nothing" check form "$form" "$form"
+expect fail "a picture without its regions" zq_shot_read_regions "$out/golden/none.regions"
+for bad in "region 62x16+18 4 the label" "region 62x16+18+82 many the label" "changed 62x16+18+82 4 the label" "area 62x16+18+82 4 the label" "region 62x16+18+82 4" "known changed 62x16+18+82 4 5 the label"; do
+    echo "$bad" >"$out/golden/bad.regions"
+    expect fail "the entry \"$bad\"" zq_shot_read_regions "$out/golden/bad.regions"
+done
+# A known fault: the change is reported, not failed, until turned on.
+sed 's/^changed /known changed /; s/the form.s labels and boxes$/the form'"'"'s labels and boxes | the form does not open/' "$out/golden/form.regions" >"$out/golden/known.regions"
+cp "$form" "$out/golden/known.png"
+expect pass "a known fault" check known "$form" "$form"
+ZQ_KNOWN_FAULTS=1 expect fail "a known fault turned on" check known "$form" "$form"
+[ "$failures" = 0 ] && echo "the picture checks pass and fail as they must"
+exit "$failures"
