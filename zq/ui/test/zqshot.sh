@@ -33,7 +33,8 @@
 # each picture is taken); zq_shot_failed becomes 1 when a picture fails.
 #
 # Recording: ZQ_RECORD=NAME makes the run's picture NAME its golden (one
-# picture, named; a golden shared with another run is recorded there). The
+# picture, named; ZQ_RECORD="NAME NAME..." each of the pictures named, for
+# the pictures a change of the program moved, each to be looked at; a golden shared with another run is recorded there). The
 # picture is taken a third of the step's seconds after the step, must
 # differ from the picture before the action where its changed regions say
 # and show its words; the difference to the old golden is written beside
@@ -194,7 +195,7 @@ zq_shoot () {
         zq_shot_failed=1
         return 1
     fi
-    if [ "${ZQ_RECORD:-}" = "$name" ] && [ -z "${zq_shot_shared:-}" ]; then
+    if [[ " ${ZQ_RECORD:-} " == *" $name "* ]] && [ -z "${zq_shot_shared:-}" ]; then
         zq_shot_record "$name" "$seconds" "$before"
         return
     fi
