@@ -176,7 +176,7 @@ if [ -n "$hover" ]; then
     # Others walk as the server says: its character walks ahead along the
     # road, and a monster of the data set appears ahead on the left and
     # walks towards the road; the picture once both stand again and the
-    # chat's lines have gone (18.5 s after the typed one came back).
+    # chat's first lines have gone (18.5 s after they came).
     echo "walk 4000 250 -130" >&7
     echo "monster 5000 1 5308800 350 140" >&7
     echo "walk 5000 350 60" >&7

@@ -233,7 +233,12 @@ zq_shot_record () {
     taken="$zq_shot_out/$name.png"
     wait=$((seconds / 3))
     [ "$wait" -ge 1 ] || wait=1
-    sleep "$wait"
+    # Each second as the checked run does, so what it does each time (the
+    # pointer resting on a character, say) is in the recorded picture too.
+    for _ in $(seq "$wait"); do
+        [ -n "${zq_shot_each:-}" ] && "$zq_shot_each"
+        sleep 1
+    done
     if ! zq_shot_take "$taken"; then
         echo "$name: no picture could be taken to record"
         zq_shot_failed=1
