@@ -834,8 +834,7 @@ namespace {
 void DdiNothing () {
 }
 
-// Slots of the geometry, dynamic-geometry, model and view modules stay
-// null until those modules are part of the program.
+// The 44 slots in the back end's order.
 const IGrDdiCallbacks s_callbacks = {
     DdiMaterialGetData,
     DdiNothing,

@@ -413,15 +413,23 @@ void GrLightZoneSetPartition (HGrLightZone zone, const MathRect & world, unsigne
     CIGrLightZone * ptr = zone ? IGrLightZoneFromHandle(zone) : DefaultZone();
     if (!ptr)
         return;
+    // A new map's partition replaces the old one: the lights filed in the
+    // old grid go into the new one, not lost until they next change.
+    TArray<CIGrLight *> lights;
+    if (ptr->m_partition) {
+        PartitionGatherCells(ptr->m_partition, ptr->m_partition->m_clip);
+        PartitionGatherObjects(ptr->m_partition, &lights);
+    }
     FreePartition(ptr);
     ptr->m_partition = NewPartition();
     PartitionCreate(ptr->m_partition, world, chunkTiles);
     // The attenuated omni lights move from the list into the partition.
-    TArray<CIGrLight *> lights = ptr->m_lights;
-    for (CIGrLight * light : lights) {
+    for (CIGrLight * light : ptr->m_lights) {
         if (light->IsOmni() && light->m_farRange != UNATTENUATING_NEAR_DIST)
-            File(light);
+            lights.ArrayAdd(light);
     }
+    for (CIGrLight * light : lights)
+        File(light);
 }
 
 CIGrLightZone * IGrLightZoneFromHandle (HGrLightZone zone) {

@@ -212,4 +212,24 @@ TEST_F(GrLightTest, PartitionedLightsAreFoundByAreaOnceEach) {
     HandleClose(zone);
 }
 
+// A zone given a new partition (the next map) keeps the lights filed in
+// the old one.
+TEST_F(GrLightTest, ANewPartitionKeepsTheFiledLights) {
+    HGrLightZone zone = GrLightZoneCreate(GR_LIGHTZONE_NO_DEFAULT);
+    CIGrLightZone * zonePtr = IGrLightZoneFromHandle(zone);
+    GrLightZoneSetPartition(zone, { 0, 0, 4096, 4096 }, 2);
+    HGrLight light = Add(GrLightCreateInZone(zone, GR_LIGHT_OMNI, WHITE, 1.0f));
+    GrLightSetPosition(light, { 100, 100, 0 }, false);
+    GrLightSetRange(light, 10, 300);
+    GrBound bound = BoxBound({ 150, 150, -10 }, { 250, 250, 10 });
+    uint32_t mask = 0;
+    EXPECT_EQ(Select(zonePtr, bound, nullptr, &mask).size(), 1u);
+    EXPECT_EQ(mask, 1u << IGrLightGetSlot(light));
+    GrLightZoneSetPartition(zone, { -2048, -2048, 2048, 2048 }, 4);
+    mask = 0;
+    (void)Select(zonePtr, bound, nullptr, &mask);
+    EXPECT_EQ(mask, 1u << IGrLightGetSlot(light));
+    HandleClose(zone);
+}
+
 } // namespace

@@ -196,11 +196,12 @@ void BuildCombine (CIGrModel * model) {
             ++directPlacements;
             continue;
         }
-        bool shared = false;
-        for (unsigned lower = 0; lower < w && !shared; ++lower)
-            shared = model->m_worldToCombined[lower] == model->m_worldToCombined[w];
-        if (model->m_worldToCombined[w] == NONE || shared)
-            model->m_worldToCombined[w] = next++;
+        // A slot whose group blends gets a slot of its own, unused ones
+        // too: the group's own slot is the blend's result, and a world
+        // transform kept there would be lost at the first combine, so a
+        // later combine after a change of only some of its slots would
+        // blend the old result in.
+        model->m_worldToCombined[w] = next++;
     }
     model->m_combined.ArraySetCount(next);
     MemZero(model->m_combined.Ptr(), next * sizeof(GrMatrix));

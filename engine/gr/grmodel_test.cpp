@@ -128,9 +128,10 @@ TEST_F(GrModelTest, BlendedGroupAveragesItsSlots) {
     // Group 0 uses slot 0 alone; group 1 blends slots 1 and 2.
     HGrModel model = Model({ Keep(GroupedSet(2, { 1, 2 }, { 0, 1, 2 })) });
     ASSERT_TRUE(model);
-    // Slot 2 gets the extra combined slot 2, slot 1 keeps group 1's.
-    EXPECT_EQ(WorldToCombined(model), (std::vector<uint32_t>{ 0, 1, 2 }));
-    EXPECT_EQ(Instructions(model), (std::vector<uint32_t>{ FF, FF, 1, 1, 2, FF, FF }));
+    // Slots 2 and 1 get extra combined slots 2 and 3: group 1's own slot
+    // holds only the blend.
+    EXPECT_EQ(WorldToCombined(model), (std::vector<uint32_t>{ 0, 3, 2 }));
+    EXPECT_EQ(Instructions(model), (std::vector<uint32_t>{ FF, FF, 1, 3, 2, FF, FF }));
     SetTranslation(model, 0, { 7, 0, 0 });
     SetTranslation(model, 1, { 2, 0, 0 });
     SetTranslation(model, 2, { 4, 0, 0 });
@@ -138,6 +139,24 @@ TEST_F(GrModelTest, BlendedGroupAveragesItsSlots) {
     ASSERT_EQ(m.size(), 24u);
     EXPECT_EQ(m[3], 7);
     EXPECT_EQ(m[12 + 3], 3);
+}
+
+TEST_F(GrModelTest, ABlendKeepsItsSourcesAcrossCombines) {
+    HGrModel model = Model({ Keep(GroupedSet(2, { 1, 2 }, { 0, 1, 2 })) });
+    ASSERT_TRUE(model);
+    SetTranslation(model, 0, { 7, 0, 0 });
+    SetTranslation(model, 1, { 2, 0, 0 });
+    SetTranslation(model, 2, { 4, 0, 0 });
+    EXPECT_EQ(Combined(model, 0)[12 + 3], 3);
+    // Moving only the model's placement (slot 0) combines again: the blend
+    // of slots 1 and 2 stays their average, not the old result's.
+    SetTranslation(model, 0, { 8, 0, 0 });
+    EXPECT_EQ(Combined(model, 0)[12 + 3], 3);
+    SetTranslation(model, 2, { 6, 0, 0 });
+    EXPECT_EQ(Combined(model, 0)[12 + 3], 4);
+    // A blended slot reads back as it was set.
+    GrModelGetTransform(model, 1);
+    EXPECT_EQ(IGrTransformGetMatrix(GR_TRANSFORM_WORLD)->m[0][3], 2);
 }
 
 TEST_F(GrModelTest, ThreeAndFourSourceBlends) {
