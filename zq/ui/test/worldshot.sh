@@ -176,7 +176,8 @@ if [ -n "$hover" ]; then
     # Others walk as the server says: its character walks ahead along the
     # road, and a monster of the data set appears ahead on the left and
     # walks towards the road; the picture once both stand again and the
-    # chat's first lines have gone (18.5 s after they came).
+    # chat's lines have gone (each 18.5 s after it came, then its fade):
+    # recorded 25 s on, checked once a second for at most 75 s.
     echo "walk 4000 250 -130" >&7
     echo "monster 5000 1 5308800 350 140" >&7
     echo "walk 5000 350 60" >&7
@@ -185,7 +186,7 @@ if [ -n "$hover" ]; then
         cat "$out/netsrv.txt"
         exit 1
     fi
-    shoot world_walked 30 world_bubble
+    shoot world_walked 75 world_bubble
     # The program closes with the chat's input open and a line typed.
     wine uipost.exe key 0x0D
     wine uipost.exe type "Unsent"
