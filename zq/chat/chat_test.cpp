@@ -233,7 +233,7 @@ TEST_F(ChatFilter, DataFileAboveLevelZeroReadOnce) {
 TEST_F(ChatFilter, MissingDataFileIsNotRetried) {
     CLogCapture log;
     EXPECT_EQ(Filter(L"foe", 1), L"foe");
-    EXPECT_TRUE(log.Contains("ChatFilter: data file 10 could not be read."));
+    EXPECT_TRUE(log.Contains("Failed to load message of the day file."));
     s_dataFile = L"[ChatFilter]\r\nfoe\r\n";
     EXPECT_EQ(Filter(L"foe", 1), L"foe");
     EXPECT_EQ(s_dataFileReads, 0u);

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-struct ChatWhisper {
+struct IncomingWhisper {
     uint32_t senderValue = 0;
     std::wstring senderName;
     std::wstring text;
@@ -19,9 +19,9 @@ constexpr unsigned CHAT_HELD_WHISPERS_MAX = 64;
 constexpr size_t CHAT_HELD_WHISPER_CHARS_MAX = 256 * 1024;
 
 // Shows the whisper now, or holds it while the log is held.
-void ChatLogQueueWhisper (ChatWhisper whisper);
+void ChatLogQueueWhisper (IncomingWhisper whisper);
 // Forgets whisperers silent for three minutes, then notes the sender's
 // whisper now; true when the sender was not among them.
 bool ChatLogNoteWhisperer (const std::wstring & name);
 // The known-players rule, the whisper sound and the post on channel 14.
-void ChatShowWhisper (const ChatWhisper & whisper);
+void ChatShowWhisper (const IncomingWhisper & whisper);
