@@ -353,4 +353,16 @@ TEST_F(Stores, ObservableGamesAppearWithEachPublish) {
     EXPECT_EQ(PostsOf(UI_MSG_MISSION_OBSERVE_CHANGED).size(), 3u);
 }
 
+TEST_F(Stores, ObservableGamesAnnouncedAreBounded) {
+    CLogCapture log;
+    ServerRepeat(Game(100, 1), MISSION_OBSERVED_GAMES_MAX + 1);
+    EXPECT_TRUE(log.Contains("Mission: observable game 100 refused, 1024 are announced already"));
+    Server(McMsgEmpty{ MS_MSG_OBSERVE_PUBLISH });
+    In([] { EXPECT_EQ(MissionCliGetObservedCount(), MISSION_OBSERVED_GAMES_MAX); });
+    // A publish empties the announced list: the next batch is taken whole.
+    Server(Game(200, 0));
+    Server(McMsgEmpty{ MS_MSG_OBSERVE_PUBLISH });
+    In([] { EXPECT_EQ(MissionCliGetObservedCount(), 1u); });
+}
+
 } // namespace

@@ -367,6 +367,8 @@ struct ObservedGame {
     ObservedTeam teams[2];
     wchar_t * namePool;
 };
+// The most games announced before a publish: one more is refused (logged).
+constexpr unsigned MISSION_OBSERVED_GAMES_MAX = 1024;
 unsigned MissionCliGetObservedCount ();
 const ObservedGame * MissionCliGetObservedGame (unsigned index);
 const ObservedGame * MissionCliFindObservedGame (uint32_t gameKey);
@@ -377,6 +379,10 @@ bool MissionCliObserveGame (uint32_t gameKey);
 constexpr unsigned MISSION_TOURNAMENT_NAME_CHARS = 32;
 // The highest tournament id the list grows to.
 constexpr uint32_t MISSION_TOURNAMENT_ID_MAX = 0xFFFF;
+// The most team entries, and the most match records waiting for their
+// round: one more is refused (logged).
+constexpr unsigned MISSION_TOURNAMENT_ENTRIES_MAX = 1024;
+constexpr unsigned MISSION_PENDING_MATCHES_MAX = 1024;
 struct MatchRecord {
     uint32_t field1;
     wchar_t name[MISSION_TOURNAMENT_NAME_CHARS];
