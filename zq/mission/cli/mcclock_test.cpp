@@ -297,6 +297,27 @@ TEST_F(Stores, ConfigurationTables) {
     });
 }
 
+TEST_F(Stores, ConfigurationTablesAreBounded) {
+    CLogCapture log;
+    McMsgConfigValue value = {};
+    value.code = MS_MSG_CONFIG3;
+    for (unsigned i = 0; i <= MISSION_CONFIG_ENTRIES_MAX; ++i) {
+        std::swprintf(value.name, 128, L"N%u", i);
+        value.value = i;
+        Server(value);
+    }
+    EXPECT_TRUE(log.Contains("Mission: configuration N1024 of table 3 refused, it holds 1024 already"));
+    // A name kept is still set again.
+    std::wcscpy(value.name, L"N5");
+    value.value = 55;
+    Server(value);
+    In([] {
+        EXPECT_EQ(MissionCliContext()->config[2].Count(), MISSION_CONFIG_ENTRIES_MAX);
+        EXPECT_EQ(MissionCliGetConfigInt("N1024", -1), -1);
+        EXPECT_EQ(MissionCliGetConfigInt("N5", -1), 55);
+    });
+}
+
 McMsgObserveAdd Game (uint32_t key, unsigned teams) {
     McMsgObserveAdd m = {};
     m.code = MS_MSG_OBSERVE_ADD;

@@ -343,7 +343,9 @@ struct MissionProgress {
 bool MissionCliGetProgress (unsigned barId, MissionProgress * out);
 void MissionCliAdvanceProgress (float dt);
 
-// Configuration tables 1 to 3.
+// Configuration tables 1 to 3: each keeps at most this many names; a new
+// name past it is refused (logged).
+constexpr unsigned MISSION_CONFIG_ENTRIES_MAX = 1024;
 int MissionCliGetConfigInt (const char name[], int defaultValue);
 bool MissionCliGetConfigValue (unsigned table, const char name[], uint32_t * value);
 const wchar_t * MissionCliGetConfigText (const char name[]);
