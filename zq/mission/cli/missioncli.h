@@ -343,6 +343,10 @@ struct MissionProgress {
 bool MissionCliGetProgress (unsigned barId, MissionProgress * out);
 void MissionCliAdvanceProgress (float dt);
 
+// The most characters the server's text pieces (0x1b5) gather before their
+// flush: a piece that would pass it is dropped (logged).
+constexpr unsigned MISSION_TEXT_BUFFER_MAX_CHARS = 32768;
+
 // Configuration tables 1 to 3: each keeps at most this many names; a new
 // name past it is refused (logged).
 constexpr unsigned MISSION_CONFIG_ENTRIES_MAX = 1024;
