@@ -664,6 +664,18 @@ TEST_F(ChatWhisperTest, SoundOncePerSenderWithinThreeMinutes) {
     EXPECT_EQ(s_posts.size(), 4u);
 }
 
+TEST_F(ChatWhisperTest, WhisperersRememberedAreBounded) {
+    ChatLogRelease();
+    for (unsigned i = 0; i <= CHAT_WHISPERERS_MAX; ++i)
+        Whisper((L"W" + std::to_wstring(i)).c_str(), L"a");
+    EXPECT_EQ(s_sounds.size(), CHAT_WHISPERERS_MAX + 1);
+    // The least recent was forgotten: its next whisper sounds again; the
+    // most recent ones still do not.
+    Whisper(L"W0", L"b");
+    Whisper((L"W" + std::to_wstring(CHAT_WHISPERERS_MAX)).c_str(), L"b");
+    EXPECT_EQ(s_sounds.size(), CHAT_WHISPERERS_MAX + 2);
+}
+
 TEST_F(ChatWhisperTest, SuppressedWhisperIsDroppedSilently) {
     ChatLogRelease();
     s_filterLevel = 1;

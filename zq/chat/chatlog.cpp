@@ -149,6 +149,10 @@ bool ChatLogNoteWhisperer (const std::wstring & name) {
     auto found = s_log->whisperersByName.find(name);
     const bool isNew = found == s_log->whisperersByName.end();
     if (isNew) {
+        if (list.size() >= CHAT_WHISPERERS_MAX) {
+            s_log->whisperersByName.erase(list.front().name);
+            list.pop_front();
+        }
         list.push_back({ name, now });
         s_log->whisperersByName.emplace(name, std::prev(list.end()));
     } else {

@@ -16,6 +16,9 @@ struct IncomingWhisper {
 // many characters of names and texts in all. One more drops the oldest
 // held (logged); one larger than the whole bound is refused (logged).
 constexpr unsigned CHAT_HELD_WHISPERS_MAX = 64;
+// The most whisperers remembered for the whisper sound: a new one past it
+// makes the least recent one forgotten.
+constexpr unsigned CHAT_WHISPERERS_MAX = 256;
 constexpr size_t CHAT_HELD_WHISPER_CHARS_MAX = 256 * 1024;
 
 // Shows the whisper now, or holds it while the log is held.
