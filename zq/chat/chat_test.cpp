@@ -233,7 +233,7 @@ TEST_F(ChatFilter, DataFileAboveLevelZeroReadOnce) {
 TEST_F(ChatFilter, MissingDataFileIsNotRetried) {
     CLogCapture log;
     EXPECT_EQ(Filter(L"foe", 1), L"foe");
-    EXPECT_TRUE(log.Contains("ChatFilter: data file 10 could not be read."));
+    EXPECT_TRUE(log.Contains("Failed to load message of the day file."));
     s_dataFile = L"[ChatFilter]\r\nfoe\r\n";
     EXPECT_EQ(Filter(L"foe", 1), L"foe");
     EXPECT_EQ(s_dataFileReads, 0u);
@@ -662,6 +662,18 @@ TEST_F(ChatWhisperTest, SoundOncePerSenderWithinThreeMinutes) {
     Whisper(L"Ann", L"d");
     EXPECT_EQ(s_sounds.size(), 2u);
     EXPECT_EQ(s_posts.size(), 4u);
+}
+
+TEST_F(ChatWhisperTest, WhisperersRememberedAreBounded) {
+    ChatLogRelease();
+    for (unsigned i = 0; i <= CHAT_WHISPERERS_MAX; ++i)
+        Whisper((L"W" + std::to_wstring(i)).c_str(), L"a");
+    EXPECT_EQ(s_sounds.size(), CHAT_WHISPERERS_MAX + 1);
+    // The least recent was forgotten: its next whisper sounds again; the
+    // most recent ones still do not.
+    Whisper(L"W0", L"b");
+    Whisper((L"W" + std::to_wstring(CHAT_WHISPERERS_MAX)).c_str(), L"b");
+    EXPECT_EQ(s_sounds.size(), CHAT_WHISPERERS_MAX + 2);
 }
 
 TEST_F(ChatWhisperTest, SuppressedWhisperIsDroppedSilently) {

@@ -192,7 +192,7 @@ bool ExtraLoad () {
     wchar_t path[FILE_ID_PATH_CHARS];
     FileMakeIdPath(CHAT_FILTER_DATA_FILE, path);
     if (!ListsLoad(&s_filter.extra, path))
-        LogMsg(1, "ChatFilter: data file %u could not be read.", CHAT_FILTER_DATA_FILE);
+        LogMsg(1, "Failed to load message of the day file.");
     ListsTerminate(&s_filter.extra);
     s_filter.extraLoaded = true;
     return true;

@@ -53,7 +53,7 @@ struct ChatLog {
     // Ordered by the time of the last whisper, oldest first.
     std::list<Whisperer> whisperers;
     std::unordered_map<std::wstring, std::list<Whisperer>::iterator> whisperersByName;
-    std::deque<ChatWhisper> held;
+    std::deque<IncomingWhisper> held;
     size_t heldChars = 0;
 };
 std::unique_ptr<ChatLog> s_log;
@@ -108,14 +108,14 @@ void ChatLogRelease () {
     if (!s_log)
         return;
     s_log->ready = 1;
-    std::deque<ChatWhisper> held = std::move(s_log->held);
+    std::deque<IncomingWhisper> held = std::move(s_log->held);
     s_log->held.clear();
     s_log->heldChars = 0;
-    for (const ChatWhisper & whisper : held)
+    for (const IncomingWhisper & whisper : held)
         ChatShowWhisper(whisper);
 }
 
-void ChatLogQueueWhisper (ChatWhisper whisper) {
+void ChatLogQueueWhisper (IncomingWhisper whisper) {
     if (!s_log)
         return;
     if (s_log->ready) {
@@ -128,7 +128,7 @@ void ChatLogQueueWhisper (ChatWhisper whisper) {
         return;
     }
     while (!s_log->held.empty() && (s_log->held.size() >= CHAT_HELD_WHISPERS_MAX || s_log->heldChars + chars > CHAT_HELD_WHISPER_CHARS_MAX)) {
-        const ChatWhisper & oldest = s_log->held.front();
+        const IncomingWhisper & oldest = s_log->held.front();
         s_log->heldChars -= oldest.senderName.size() + oldest.text.size();
         s_log->held.pop_front();
         LogMsgThrottled(2, __FILE__, __LINE__, "Chat: too many whispers held before the chat log is ready: the oldest is dropped");
@@ -149,6 +149,10 @@ bool ChatLogNoteWhisperer (const std::wstring & name) {
     auto found = s_log->whisperersByName.find(name);
     const bool isNew = found == s_log->whisperersByName.end();
     if (isNew) {
+        if (list.size() >= CHAT_WHISPERERS_MAX) {
+            s_log->whisperersByName.erase(list.front().name);
+            list.pop_front();
+        }
         list.push_back({ name, now });
         s_log->whisperersByName.emplace(name, std::prev(list.end()));
     } else {

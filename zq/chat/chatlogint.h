@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-struct ChatWhisper {
+struct IncomingWhisper {
     uint32_t senderValue = 0;
     std::wstring senderName;
     std::wstring text;
@@ -16,12 +16,15 @@ struct ChatWhisper {
 // many characters of names and texts in all. One more drops the oldest
 // held (logged); one larger than the whole bound is refused (logged).
 constexpr unsigned CHAT_HELD_WHISPERS_MAX = 64;
+// The most whisperers remembered for the whisper sound: a new one past it
+// makes the least recent one forgotten.
+constexpr unsigned CHAT_WHISPERERS_MAX = 256;
 constexpr size_t CHAT_HELD_WHISPER_CHARS_MAX = 256 * 1024;
 
 // Shows the whisper now, or holds it while the log is held.
-void ChatLogQueueWhisper (ChatWhisper whisper);
+void ChatLogQueueWhisper (IncomingWhisper whisper);
 // Forgets whisperers silent for three minutes, then notes the sender's
 // whisper now; true when the sender was not among them.
 bool ChatLogNoteWhisperer (const std::wstring & name);
 // The known-players rule, the whisper sound and the post on channel 14.
-void ChatShowWhisper (const ChatWhisper & whisper);
+void ChatShowWhisper (const IncomingWhisper & whisper);

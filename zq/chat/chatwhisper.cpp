@@ -79,7 +79,7 @@ void OnWhisper (const void * body, unsigned bytes) {
         return;
     GcNetEventWhisper e;
     std::memcpy(&e, body, sizeof(e));
-    ChatWhisper whisper;
+    IncomingWhisper whisper;
     whisper.senderValue = e.senderValue;
     whisper.senderName = MsgFieldText(e.senderName, 20);
     const unsigned textChars = (bytes - (unsigned)sizeof(e)) / sizeof(wchar_t);
@@ -133,7 +133,7 @@ void OnNotice (const void * body, unsigned bytes) {
 
 } // namespace
 
-void ChatShowWhisper (const ChatWhisper & whisper) {
+void ChatShowWhisper (const IncomingWhisper & whisper) {
     if (!IsKnownSender(whisper.senderName))
         return;
     if (ChatLogNoteWhisperer(whisper.senderName)) {

@@ -111,6 +111,16 @@ public:
         return it == m_friendUserGuidTable.end() ? nullptr : it->second;
     }
     unsigned CategoryCount (unsigned category) const { return m_categoryCount[category]; }
+    // True when a new entry is refused: the list is full (logged).
+    bool Full (const wchar_t friendName[]) const {
+        unsigned count = 0;
+        for (unsigned c = 0; c < FRIEND_CATEGORIES; ++c)
+            count += m_categoryCount[c];
+        if (count < FRIEND_ENTRIES_MAX)
+            return false;
+        LogMsg(2, L"Friends: %s refused, the list holds %u already", friendName, FRIEND_ENTRIES_MAX);
+        return true;
+    }
 
     // Adds an entry, replacing one with the same friend name.
     FriendEntry * Add (unsigned category, unsigned status, const uint32_t guid[4], const wchar_t friendName[], const wchar_t characterName[]) {
@@ -238,6 +248,8 @@ void OnAnswer (const GcNetEventFriendAnswer & e) {
         // An unknown friend in no server category has nowhere to go.
         if (e.category != FRIEND_CATEGORY_FRIEND && e.category != FRIEND_CATEGORY_IGNORED)
             return;
+        if (s_table.Full(friendName.c_str()))
+            return;
         FriendEntry * added = s_table.Add(e.category, FRIEND_STATUS_UNKNOWN, guid, friendName.c_str(), characterName.c_str());
         UiMsgFriendEntry msg = { added };
         Broadcast(UI_MSG_FRIEND_ADDED, &msg);
@@ -327,7 +339,7 @@ void FriendAdd (const wchar_t characterName[], const wchar_t friendName[], unsig
     if (!characterName || !*characterName || !friendName || !*friendName)
         return;
     if (IsClientOnly(category)) {
-        if (s_table.FindByName(friendName))
+        if (s_table.FindByName(friendName) || s_table.Full(friendName))
             return;
         const uint32_t zero[4] = {};
         FriendEntry * entry = s_table.Add(category, 1, zero, friendName, characterName);

@@ -16,6 +16,8 @@ constexpr unsigned FRIEND_CATEGORY_IGNORED = 2;
 constexpr unsigned FRIEND_STATUSES = 4;
 constexpr unsigned FRIEND_STATUS_UNKNOWN = 4;
 constexpr unsigned FRIEND_NAME_CHARS = 20;
+// The most entries the list keeps: a new one past it is refused (logged).
+constexpr unsigned FRIEND_ENTRIES_MAX = 1024;
 
 // Interface messages.
 constexpr uint32_t UI_MSG_FRIEND_ADDED = 0x10000085; // {entry}

@@ -379,6 +379,27 @@ TEST_F(Friends, AnAnswerWithoutAFriendNameIsRefused) {
     EXPECT_EQ(Names().size(), 1u);
 }
 
+TEST_F(Friends, TheListIsBounded) {
+    CLogCapture log;
+    for (unsigned i = 0; i < FRIEND_ENTRIES_MAX; ++i) {
+        const std::wstring name = L"F" + std::to_wstring(i);
+        FriendAdd(name.c_str(), name.c_str(), 3);
+    }
+    EXPECT_EQ(FriendGetCategoryCount(3), FRIEND_ENTRIES_MAX);
+    FriendAdd(L"Extra", L"Extra", 4);
+    s_broadcasts.clear();
+    Notify(Answer(0, 1, 5, L"PalChar", L"Pal"));
+    EXPECT_FALSE(FriendFindByName(L"Extra"));
+    EXPECT_FALSE(FriendFindByName(L"Pal"));
+    EXPECT_TRUE(s_broadcasts.empty());
+    EXPECT_TRUE(log.Contains("Friends: Extra refused, the list holds 1024 already"));
+    EXPECT_TRUE(log.Contains("Friends: Pal refused, the list holds 1024 already"));
+    // A known friend is still updated by the server.
+    Notify(Answer(0, 1, 5, L"F7Char", L"F7"));
+    EXPECT_EQ(FriendFindByName(L"F7")->category, 1u);
+    In([] { FriendClear(); });
+}
+
 TEST_F(Friends, StopSendsStatusZeroAndEmptiesTheTable) {
     Notify(Answer(0, 1, 5, L"PalChar", L"Pal"));
     In([] { FriendCliStop(); });

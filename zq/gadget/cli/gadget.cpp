@@ -287,7 +287,7 @@ GadgetContext * GadgetCliContext () {
 }
 
 GadgetContext * GadgetCliContextCreate () {
-    AgentRegisterDef(ZQ_AGENTDEF_GADGET, GadgetAgentFactory);
+    AgentRegisterDef(ZQ_AGENTDEF_GADGET, GadgetAgentCreateHook);
     AgentRegisterDef(ZQ_AGENTDEF_3, NoAgentFactory);
     void * block = MemAlloc(sizeof(GadgetContext), MEM_FLAG_ZERO, __FILE__, __LINE__);
     return new (block) GadgetContext();
@@ -442,7 +442,7 @@ void GadgetCliAgentSetState (uint32_t agentId, uint32_t stateFlags) {
         View().setDisabled(agentId, (stateFlags & GADGET_STATE_FLAG20) != 0);
 }
 
-void GadgetAgentFactory (AgentId agentId, uint32_t typeIndex, const void *, AgentNotifyFunc * notifyFunc, void ** ownerData, float *, uint32_t *) {
+void GadgetAgentCreateHook (AgentId agentId, uint32_t typeIndex, const void *, AgentNotifyFunc * notifyFunc, void ** ownerData, float *, uint32_t *) {
     const std::vector<GadgetType> & types = G().types;
     uint32_t flags = GADGET_TYPE_FLAG_NO_VIEW;
     if (typeIndex < types.size())
@@ -452,10 +452,10 @@ void GadgetAgentFactory (AgentId agentId, uint32_t typeIndex, const void *, Agen
         // lives, but without a view, as one of a marked type.
         LogMsg(2, "Gadget: agent %u of undescribed type %u gets no view", agentId, typeIndex);
     *ownerData = new GadgetAgent{ agentId, flags, typeIndex, 0, {} };
-    *notifyFunc = GadgetAgentNotify;
+    *notifyFunc = GadgetAgentProc;
 }
 
-void GadgetAgentNotify (const AgentNotify & notify) {
+void GadgetAgentProc (const AgentNotify & notify) {
     auto * agent = static_cast<GadgetAgent *>(notify.ownerData);
     switch (notify.code) {
         case AGENT_NOTIFY_CREATED:

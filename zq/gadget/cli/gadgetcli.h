@@ -126,6 +126,6 @@ void GadgetCliAgentSetState (uint32_t agentId, uint32_t stateFlags);
 // its notifications create the view (AGENT_NOTIFY_CREATED) and destroy it
 // with the record (AGENT_NOTIFY_REMOVED). Then the map's team texture
 // procedure installed on props.
-void GadgetAgentFactory (AgentId agent, uint32_t defValue, const void * serverData, AgentNotifyFunc * notifyFunc, void ** ownerData, float radii[3], uint32_t masks[3]);
-void GadgetAgentNotify (const AgentNotify & notify);
+void GadgetAgentCreateHook (AgentId agent, uint32_t defValue, const void * serverData, AgentNotifyFunc * notifyFunc, void ** ownerData, float radii[3], uint32_t masks[3]);
+void GadgetAgentProc (const AgentNotify & notify);
 void GadgetTeamTextureProc (HGrTexture texture, uint32_t teamToken, unsigned flag);

@@ -313,10 +313,10 @@ TEST_F(Guild, TablesFromTheServerStopAtTheirBounds) {
     In([] { EXPECT_EQ(GuildCliContext()->rankCounts[3], 1u); });
 }
 
-TEST_F(Guild, AnAllianceMessageForAnUnknownGuildSaysWhich) {
+TEST_F(Guild, AnAllianceMessageForAnUnknownGuildIsLoggedAndIgnored) {
     CLogCapture log;
     Ally(9, 9, 2);
-    EXPECT_TRUE(log.Contains("Guild: alliance message 0x119 names guild 9, which is not known (relation 2)"));
+    EXPECT_TRUE(log.Contains("Guild: 9 Rank: 2"));
 }
 
 TEST_F(Guild, TerritoryBatches) {

@@ -42,11 +42,11 @@ bool IsOwn (unsigned guildIndex) {
     return guildIndex && guildIndex == GuildCtx().guildIndex;
 }
 
-unsigned OnAllianceAdd (void *, MsgConn *, const void * record, unsigned bytes) {
+unsigned GuildCliOnAllianceAdd (void *, MsgConn *, const void * record, unsigned bytes) {
     auto m = MsgRecordCopy<GsMsgAllianceAdd>(record, bytes);
     Guild * r = m.guildIndex < GuildCtx().guilds.Count() ? GuildCtx().guilds[m.guildIndex] : nullptr;
     if (!m.guildIndex || !r) {
-        LogMsg(2, "Guild: alliance message 0x%x names guild %u, which is not known (relation %u)", m.code, m.guildIndex, m.relation);
+        LogMsg(2, "Guild: %d Rank: %d", (int)m.guildIndex, (int)m.relation);
         return 1;
     }
     if (m.relation == GUILD_RELATION_MEMBER)
@@ -56,7 +56,7 @@ unsigned OnAllianceAdd (void *, MsgConn *, const void * record, unsigned bytes) 
     return 1;
 }
 
-unsigned OnAllianceRemove (void *, MsgConn *, const void * record, unsigned bytes) {
+unsigned GuildCliOnAllianceRemove (void *, MsgConn *, const void * record, unsigned bytes) {
     auto m = MsgRecordCopy<GsMsgGuid>(record, bytes);
     GuildContext & g = GuildCtx();
     if (Guild * r = GuildCliFindByGuid(m.guid))
@@ -69,7 +69,7 @@ unsigned OnAllianceRemove (void *, MsgConn *, const void * record, unsigned byte
     return 1;
 }
 
-unsigned OnTerritory (void *, MsgConn *, const void * record, unsigned bytes) {
+unsigned GuildCliOnTerritory (void *, MsgConn *, const void * record, unsigned bytes) {
     auto m = MsgRecordCopy<GsMsgTerritory>(record, bytes);
     GuildTerritory t = {};
     t.value0 = m.value0;
@@ -82,23 +82,23 @@ unsigned OnTerritory (void *, MsgConn *, const void * record, unsigned bytes) {
     GuildCliTerritoryAdd(t);
     return 1;
 }
-unsigned OnTerritoryEnd (void *, MsgConn *, const void * record, unsigned bytes) {
+unsigned GuildCliOnTerritoryEnd (void *, MsgConn *, const void * record, unsigned bytes) {
     auto m = MsgRecordCopy<GsMsgTwo>(record, bytes);
     GuildCliTerritoryEnd(m.a, m.b);
     return 1;
 }
-unsigned OnPlayerRank (void *, MsgConn *, const void * record, unsigned bytes) {
+unsigned GuildCliOnPlayerRank (void *, MsgConn *, const void * record, unsigned bytes) {
     uint32_t rank = MsgRecordCopy<GsMsgValue>(record, bytes).value;
     GuildCtx().playerRank = rank;
     GuildCliPost(UI_MSG_GUILD_RANK_CHANGED, { rank });
     return 1;
 }
-unsigned OnDataReady (void *, MsgConn *, const void *, unsigned) {
+unsigned GuildCliOnDataReady (void *, MsgConn *, const void *, unsigned) {
     GuildCtx().dataReady = 1;
     GuildCliPost(UI_MSG_GUILD_READY, {});
     return 1;
 }
-unsigned OnEvent (void *, MsgConn *, const void * record, unsigned bytes) {
+unsigned GuildCliOnEvent (void *, MsgConn *, const void * record, unsigned bytes) {
     auto m = MsgRecordCopy<GsMsgEvent>(record, bytes);
     m.text[63] = 0;
     GuildCliEventAdd(m.value, m.text);
@@ -114,11 +114,11 @@ void SetValue (const void * record, unsigned bytes, uint32_t Guild::*field, uint
     }
 }
 
-unsigned OnRating (void *, MsgConn *, const void * record, unsigned bytes) {
+unsigned GuildCliOnRating (void *, MsgConn *, const void * record, unsigned bytes) {
     SetValue(record, bytes, &Guild::rating, UI_MSG_GUILD_RATING_CHANGED);
     return 1;
 }
-unsigned OnJoin (void *, MsgConn *, const void * record, unsigned bytes) {
+unsigned GuildCliOnJoin (void *, MsgConn *, const void * record, unsigned bytes) {
     auto m = MsgRecordCopy<GsMsgJoin>(record, bytes);
     GuildContext & g = GuildCtx();
     g.guildIndex = m.guildIndex;
@@ -137,11 +137,11 @@ unsigned OnJoin (void *, MsgConn *, const void * record, unsigned bytes) {
     FrameBroadcast(UI_MSG_GUILD_INFO, record2, nullptr);
     return 1;
 }
-unsigned OnLeave (void *, MsgConn *, const void *, unsigned) {
+unsigned GuildCliOnLeave (void *, MsgConn *, const void *, unsigned) {
     GuildCliLeave();
     return 1;
 }
-unsigned OnGuild (void *, MsgConn *, const void * record, unsigned bytes) {
+unsigned GuildCliOnGuild (void *, MsgConn *, const void * record, unsigned bytes) {
     auto m = MsgRecordCopy<GsMsgGuild>(record, bytes);
     m.name[31] = 0;
     m.tag[5] = 0;
@@ -150,7 +150,7 @@ unsigned OnGuild (void *, MsgConn *, const void * record, unsigned bytes) {
     GuildCliPost(UI_MSG_GUILD_RECORD, { m.guildIndex, (uintptr_t)r });
     return 1;
 }
-unsigned OnGuildFull (void *, MsgConn *, const void * record, unsigned bytes) {
+unsigned GuildCliOnGuildFull (void *, MsgConn *, const void * record, unsigned bytes) {
     auto m = MsgRecordCopy<GsMsgGuildFull>(record, bytes);
     m.name[31] = 0;
     m.tag[5] = 0;
@@ -159,7 +159,7 @@ unsigned OnGuildFull (void *, MsgConn *, const void * record, unsigned bytes) {
     GuildCliPost(UI_MSG_GUILD_RECORD_FULL, { m.guildIndex, (uintptr_t)r });
     return 1;
 }
-unsigned OnFaction (void *, MsgConn *, const void * record, unsigned bytes) {
+unsigned GuildCliOnFaction (void *, MsgConn *, const void * record, unsigned bytes) {
     auto m = MsgRecordCopy<GsMsgThree>(record, bytes);
     if (Guild * r = Need(m.a, m.code)) {
         r->faction = m.b;
@@ -169,11 +169,11 @@ unsigned OnFaction (void *, MsgConn *, const void * record, unsigned bytes) {
     }
     return 1;
 }
-unsigned OnPosition (void *, MsgConn *, const void * record, unsigned bytes) {
+unsigned GuildCliOnPosition (void *, MsgConn *, const void * record, unsigned bytes) {
     SetValue(record, bytes, &Guild::position, UI_MSG_GUILD_POSITION_CHANGED);
     return 1;
 }
-unsigned OnDataLevel (void *, MsgConn *, const void * record, unsigned bytes) {
+unsigned GuildCliOnDataLevel (void *, MsgConn *, const void * record, unsigned bytes) {
     auto m = MsgRecordCopy<GsMsgTwo>(record, bytes);
     if (Guild * r = Need(m.a, m.code)) {
         r->dataLevel = m.b;
@@ -181,25 +181,25 @@ unsigned OnDataLevel (void *, MsgConn *, const void * record, unsigned bytes) {
     }
     return 1;
 }
-unsigned OnHall (void *, MsgConn *, const void * record, unsigned bytes) {
+unsigned GuildCliOnHall (void *, MsgConn *, const void * record, unsigned bytes) {
     uint32_t map = MsgRecordCopy<GsMsgValue>(record, bytes).value;
     GuildCtx().hallMapId = map;
     GuildCliPost(UI_MSG_GUILD_HALL_CHANGED, { map });
     return 1;
 }
-unsigned OnPoints (void *, MsgConn *, const void * record, unsigned bytes) {
+unsigned GuildCliOnPoints (void *, MsgConn *, const void * record, unsigned bytes) {
     SetValue(record, bytes, &Guild::points, UI_MSG_GUILD_POINTS_CHANGED);
     return 1;
 }
-unsigned OnReset (void *, MsgConn *, const void *, unsigned) {
+unsigned GuildCliOnReset (void *, MsgConn *, const void *, unsigned) {
     GuildCliFullReset();
     return 1;
 }
-unsigned OnCapeRefresh (void *, MsgConn *, const void *, unsigned) {
+unsigned GuildCliOnCapeRefresh (void *, MsgConn *, const void *, unsigned) {
     GuildCliPost(UI_MSG_GUILD_CAPE_REFRESH, {});
     return 1;
 }
-unsigned OnInviteAdd (void *, MsgConn *, const void * record, unsigned bytes) {
+unsigned GuildCliOnInviteAdd (void *, MsgConn *, const void * record, unsigned bytes) {
     auto m = MsgRecordCopy<GsMsgInviteAdd>(record, bytes);
     GuildInvitation i = {};
     StrCopy(i.guildName, m.guildName, 32);
@@ -212,12 +212,12 @@ unsigned OnInviteAdd (void *, MsgConn *, const void * record, unsigned bytes) {
     GuildCliInviteAdd(i);
     return 1;
 }
-unsigned OnInviteRemove (void *, MsgConn *, const void * record, unsigned bytes) {
+unsigned GuildCliOnInviteRemove (void *, MsgConn *, const void * record, unsigned bytes) {
     auto m = MsgRecordCopy<GsMsgInviteRemove>(record, bytes);
     GuildCliInviteRemove(m.guid, m.kind);
     return 1;
 }
-unsigned OnMember (void *, MsgConn *, const void * record, unsigned bytes) {
+unsigned GuildCliOnMember (void *, MsgConn *, const void * record, unsigned bytes) {
     auto m = MsgRecordCopy<GsMsgMember>(record, bytes);
     GuildMember member = {};
     StrCopy(member.name, m.name, 20);
@@ -231,33 +231,33 @@ unsigned OnMember (void *, MsgConn *, const void * record, unsigned bytes) {
     GuildCliMemberAdd(member);
     return 1;
 }
-unsigned OnMemberRemove (void *, MsgConn *, const void * record, unsigned bytes) {
+unsigned GuildCliOnMemberRemove (void *, MsgConn *, const void * record, unsigned bytes) {
     auto m = MsgRecordCopy<GsMsgName>(record, bytes);
     m.name[19] = 0;
     GuildCliMemberRemove(m.name);
     return 1;
 }
-unsigned OnMemberName (void *, MsgConn *, const void * record, unsigned bytes) {
+unsigned GuildCliOnMemberName (void *, MsgConn *, const void * record, unsigned bytes) {
     auto m = MsgRecordCopy<GsMsgName>(record, bytes);
     GuildMemberUpdate * u = GuildCliUpdate();
     StrCopy(u->displayName, m.name, 20);
     u->flags |= GUILD_UPDATE_NAME;
     return 1;
 }
-unsigned OnMemberCommit (void *, MsgConn *, const void * record, unsigned bytes) {
+unsigned GuildCliOnMemberCommit (void *, MsgConn *, const void * record, unsigned bytes) {
     auto m = MsgRecordCopy<GsMsgName>(record, bytes);
     m.name[19] = 0;
     GuildCliMemberCommit(m.name);
     return 1;
 }
-unsigned OnMemberText (void *, MsgConn *, const void * record, unsigned bytes) {
+unsigned GuildCliOnMemberText (void *, MsgConn *, const void * record, unsigned bytes) {
     auto m = MsgRecordCopy<GsMsgMemberText>(record, bytes);
     GuildMemberUpdate * u = GuildCliUpdate();
     StrCopy(u->text64, m.text64, 64);
     u->flags |= GUILD_UPDATE_TEXT;
     return 1;
 }
-unsigned OnMemberStatus (void *, MsgConn *, const void * record, unsigned bytes) {
+unsigned GuildCliOnMemberStatus (void *, MsgConn *, const void * record, unsigned bytes) {
     auto m = MsgRecordCopy<GsMsgTwo>(record, bytes);
     GuildMemberUpdate * u = GuildCliUpdate();
     u->offlineMinutes = m.a;
@@ -265,13 +265,13 @@ unsigned OnMemberStatus (void *, MsgConn *, const void * record, unsigned bytes)
     u->flags |= GUILD_UPDATE_STATUS;
     return 1;
 }
-unsigned OnMemberRank (void *, MsgConn *, const void * record, unsigned bytes) {
+unsigned GuildCliOnMemberRank (void *, MsgConn *, const void * record, unsigned bytes) {
     GuildMemberUpdate * u = GuildCliUpdate();
     u->rank = MsgRecordCopy<GsMsgValue>(record, bytes).value;
     u->flags |= GUILD_UPDATE_RANK;
     return 1;
 }
-unsigned OnAnnouncement (void *, MsgConn *, const void * record, unsigned bytes) {
+unsigned GuildCliOnAnnouncement (void *, MsgConn *, const void * record, unsigned bytes) {
     auto m = MsgRecordCopy<GsMsgAnnouncement>(record, bytes);
     GuildContext & g = GuildCtx();
     StrCopy(g.announcement, m.announcement, 256);
@@ -281,12 +281,12 @@ unsigned OnAnnouncement (void *, MsgConn *, const void * record, unsigned bytes)
     GuildCliPost(UI_MSG_GUILD_ANNOUNCEMENT, { (uintptr_t)g.announcement, (uintptr_t)GuildCliGetAnnouncementAuthor() });
     return 1;
 }
-unsigned OnTransactionResult (void *, MsgConn *, const void * record, unsigned bytes) {
+unsigned GuildCliOnTransactionResult (void *, MsgConn *, const void * record, unsigned bytes) {
     auto m = MsgRecordCopy<GsMsgTwo>(record, bytes);
     GuildCliPost(UI_MSG_GUILD_TRANSACTION_RESULT, { m.a, m.b });
     return 1;
 }
-unsigned OnTransferValue (void *, MsgConn *, const void * record, unsigned bytes) {
+unsigned GuildCliOnTransferValue (void *, MsgConn *, const void * record, unsigned bytes) {
     uint32_t value = MsgRecordCopy<GsMsgValue>(record, bytes).value;
     uint32_t & stored = GuildCtx().transferValue;
     stored = value == 0 ? 0 : (value > stored ? value : stored);
@@ -361,37 +361,37 @@ FIELDS(s132, GS_MSG_ANNOUNCEMENT, S256, S20);
 FIELDS(s135, GS_MSG_TRANSACTION_RESULT, U32, U8);
 FIELDS(s136, GS_MSG_TRANSFER_VALUE, U32);
 const MsgRecvFormat s_recv[] = {
-    RECV(s119, OnAllianceAdd),
-    RECV(s11a, OnAllianceRemove),
-    RECV(s11d, OnTerritory),
-    RECV(s11e, OnTerritoryEnd),
-    RECV(s120, OnPlayerRank),
-    RECV(s11f, OnDataReady),
-    RECV(s122, OnEvent),
-    RECV(s121, OnRating),
-    RECV(s11b, OnJoin),
-    RECV(s11c, OnLeave),
-    RECV(s123, OnGuild),
-    RECV(s124, OnGuildFull),
-    RECV(s125, OnFaction),
-    RECV(s128, OnPosition),
-    RECV(s129, OnDataLevel),
-    RECV(s131, OnHall),
-    RECV(s133, OnPoints),
-    RECV(s134, OnReset),
-    RECV(s137, OnCapeRefresh),
-    RECV(s126, OnInviteAdd),
-    RECV(s127, OnInviteRemove),
-    RECV(s12a, OnMember),
-    RECV(s12b, OnMemberRemove),
-    RECV(s12c, OnMemberName),
-    RECV(s12d, OnMemberCommit),
-    RECV(s12e, OnMemberText),
-    RECV(s12f, OnMemberStatus),
-    RECV(s130, OnMemberRank),
-    RECV(s132, OnAnnouncement),
-    RECV(s135, OnTransactionResult),
-    RECV(s136, OnTransferValue),
+    RECV(s119, GuildCliOnAllianceAdd),
+    RECV(s11a, GuildCliOnAllianceRemove),
+    RECV(s11d, GuildCliOnTerritory),
+    RECV(s11e, GuildCliOnTerritoryEnd),
+    RECV(s120, GuildCliOnPlayerRank),
+    RECV(s11f, GuildCliOnDataReady),
+    RECV(s122, GuildCliOnEvent),
+    RECV(s121, GuildCliOnRating),
+    RECV(s11b, GuildCliOnJoin),
+    RECV(s11c, GuildCliOnLeave),
+    RECV(s123, GuildCliOnGuild),
+    RECV(s124, GuildCliOnGuildFull),
+    RECV(s125, GuildCliOnFaction),
+    RECV(s128, GuildCliOnPosition),
+    RECV(s129, GuildCliOnDataLevel),
+    RECV(s131, GuildCliOnHall),
+    RECV(s133, GuildCliOnPoints),
+    RECV(s134, GuildCliOnReset),
+    RECV(s137, GuildCliOnCapeRefresh),
+    RECV(s126, GuildCliOnInviteAdd),
+    RECV(s127, GuildCliOnInviteRemove),
+    RECV(s12a, GuildCliOnMember),
+    RECV(s12b, GuildCliOnMemberRemove),
+    RECV(s12c, GuildCliOnMemberName),
+    RECV(s12d, GuildCliOnMemberCommit),
+    RECV(s12e, GuildCliOnMemberText),
+    RECV(s12f, GuildCliOnMemberStatus),
+    RECV(s130, GuildCliOnMemberRank),
+    RECV(s132, GuildCliOnAnnouncement),
+    RECV(s135, GuildCliOnTransactionResult),
+    RECV(s136, GuildCliOnTransferValue),
 };
 static_assert(std::size(s_recv) == GS_SERVER_MESSAGES);
 

@@ -78,6 +78,10 @@ ConfigEntry * ConfigFor (unsigned table, const wchar_t wideName[]) {
     TArray<ConfigEntry *> & entries = MissionCliContext()->config[table];
     if (ConfigEntry * e = FindConfig(entries, name))
         return e;
+    if (entries.Count() >= MISSION_CONFIG_ENTRIES_MAX) {
+        LogMsg(2, "Mission: configuration %s of table %u refused, it holds %u already", name, table + 1, MISSION_CONFIG_ENTRIES_MAX);
+        return nullptr;
+    }
     auto * e = static_cast<ConfigEntry *>(MemAlloc(sizeof(ConfigEntry), MEM_FLAG_ZERO, __FILE__, __LINE__));
     StrCopy(e->name, name, sizeof(e->name));
     entries.ArrayAdd(e);
@@ -399,7 +403,8 @@ void MissionConfigReset (MissionContext * context) {
 unsigned MissionCliOnConfig1 (void *, MsgConn *, const void * record, unsigned bytes) {
     if (bytes >= sizeof(McMsgConfigValue)) {
         auto * m = static_cast<const McMsgConfigValue *>(record);
-        ConfigFor(0, m->name)->value = m->value;
+        if (ConfigEntry * e = ConfigFor(0, m->name))
+            e->value = m->value;
     }
     return 1;
 }
@@ -407,9 +412,10 @@ unsigned MissionCliOnConfig1 (void *, MsgConn *, const void * record, unsigned b
 unsigned MissionCliOnConfig2 (void *, MsgConn *, const void * record, unsigned bytes) {
     if (bytes >= sizeof(McMsgConfigText)) {
         auto * m = static_cast<const McMsgConfigText *>(record);
-        ConfigEntry * e = ConfigFor(1, m->name);
-        MemFree(e->text);
-        e->text = StrDup(m->text);
+        if (ConfigEntry * e = ConfigFor(1, m->name)) {
+            MemFree(e->text);
+            e->text = StrDup(m->text);
+        }
     }
     return 1;
 }
@@ -417,7 +423,8 @@ unsigned MissionCliOnConfig2 (void *, MsgConn *, const void * record, unsigned b
 unsigned MissionCliOnConfig3 (void *, MsgConn *, const void * record, unsigned bytes) {
     if (bytes >= sizeof(McMsgConfigValue)) {
         auto * m = static_cast<const McMsgConfigValue *>(record);
-        ConfigFor(2, m->name)->value = m->value;
+        if (ConfigEntry * e = ConfigFor(2, m->name))
+            e->value = m->value;
     }
     return 1;
 }

@@ -297,6 +297,27 @@ TEST_F(Stores, ConfigurationTables) {
     });
 }
 
+TEST_F(Stores, ConfigurationTablesAreBounded) {
+    CLogCapture log;
+    McMsgConfigValue value = {};
+    value.code = MS_MSG_CONFIG3;
+    for (unsigned i = 0; i <= MISSION_CONFIG_ENTRIES_MAX; ++i) {
+        std::swprintf(value.name, 128, L"N%u", i);
+        value.value = i;
+        Server(value);
+    }
+    EXPECT_TRUE(log.Contains("Mission: configuration N1024 of table 3 refused, it holds 1024 already"));
+    // A name kept is still set again.
+    std::wcscpy(value.name, L"N5");
+    value.value = 55;
+    Server(value);
+    In([] {
+        EXPECT_EQ(MissionCliContext()->config[2].Count(), MISSION_CONFIG_ENTRIES_MAX);
+        EXPECT_EQ(MissionCliGetConfigInt("N1024", -1), -1);
+        EXPECT_EQ(MissionCliGetConfigInt("N5", -1), 55);
+    });
+}
+
 McMsgObserveAdd Game (uint32_t key, unsigned teams) {
     McMsgObserveAdd m = {};
     m.code = MS_MSG_OBSERVE_ADD;
@@ -351,6 +372,18 @@ TEST_F(Stores, ObservableGamesAppearWithEachPublish) {
     Server(McMsgEmpty{ MS_MSG_OBSERVE_PUBLISH });
     In([] { EXPECT_EQ(MissionCliGetObservedCount(), 0u); });
     EXPECT_EQ(PostsOf(UI_MSG_MISSION_OBSERVE_CHANGED).size(), 3u);
+}
+
+TEST_F(Stores, ObservableGamesAnnouncedAreBounded) {
+    CLogCapture log;
+    ServerRepeat(Game(100, 1), MISSION_OBSERVED_GAMES_MAX + 1);
+    EXPECT_TRUE(log.Contains("Mission: observable game 100 refused, 1024 are announced already"));
+    Server(McMsgEmpty{ MS_MSG_OBSERVE_PUBLISH });
+    In([] { EXPECT_EQ(MissionCliGetObservedCount(), MISSION_OBSERVED_GAMES_MAX); });
+    // A publish empties the announced list: the next batch is taken whole.
+    Server(Game(200, 0));
+    Server(McMsgEmpty{ MS_MSG_OBSERVE_PUBLISH });
+    In([] { EXPECT_EQ(MissionCliGetObservedCount(), 1u); });
 }
 
 } // namespace

@@ -572,7 +572,12 @@ unsigned MissionCliOnTextAppend (void *, MsgConn *, const void * record, unsigne
         return 1;
     auto * m = static_cast<const McMsgText122 *>(record);
     MissionContext * context = MissionCliContext();
-    context->textBuffer.ArrayAppend(m->text, StrLen(m->text));
+    const unsigned chars = StrLen(m->text);
+    if (context->textBuffer.Count() + chars > MISSION_TEXT_BUFFER_MAX_CHARS) {
+        LogMsg(2, "Mission: text piece of %u characters dropped: the text holds %u of at most %u", chars, context->textBuffer.Count(), MISSION_TEXT_BUFFER_MAX_CHARS);
+        return 1;
+    }
+    context->textBuffer.ArrayAppend(m->text, chars);
     return 1;
 }
 

@@ -8,6 +8,7 @@
 #include "zq/cinematic/cli/cinecli.h"
 
 #include "base/rtl/exe/file.h"
+#include "base/rtl/exe/filetestutil.h"
 
 #include "base/rtl/array.h"
 #include "zq/char/cli/charplayer.h"
@@ -451,6 +452,24 @@ TEST_F(MissionCtx, TextBufferFlushesAsMessageOrBlock) {
     std::vector<Post> blocks = PostsOf(UI_MSG_MISSION_TEXT_BLOCK);
     ASSERT_EQ(blocks.size(), 1u);
     EXPECT_EQ(blocks[0].text, L"two");
+}
+
+TEST_F(MissionCtx, TextPiecesAreBoundedUntilTheirFlush) {
+    CLogCapture log;
+    McMsgText122 piece = Rec<McMsgText122>(MS_MSG_TEXT_APPEND);
+    for (unsigned i = 0; i < 120; ++i)
+        piece.text[i] = L'a';
+    // 273 pieces of 120 fill 32760 characters; the next one would pass
+    // the bound and is dropped, a short one still fits.
+    ServerRepeat(piece, MISSION_TEXT_BUFFER_MAX_CHARS / 120 + 1);
+    EXPECT_TRUE(log.Contains("Mission: text piece of 120 characters dropped: the text holds 32760 of at most 32768"));
+    std::wcscpy(piece.text, L"end");
+    Server(piece);
+    Server(Rec<McMsgEmpty>(MS_MSG_TEXT_BLOCK));
+    std::vector<Post> blocks = PostsOf(UI_MSG_MISSION_TEXT_BLOCK);
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(blocks[0].text.size(), 32763u);
+    EXPECT_EQ(blocks[0].text.substr(32760), L"end");
 }
 
 McMsgTeamAdd TeamAdd (uint32_t partyId, uint32_t key, uint32_t flags, uint32_t color, const wchar_t name[]) {

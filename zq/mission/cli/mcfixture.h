@@ -55,6 +55,18 @@ protected:
         });
     }
 
+    // The server sends one message the given number of times.
+    template <class T>
+    void ServerRepeat (const T & record, unsigned times) {
+        In([&] {
+            for (unsigned i = 0; i < times; ++i) {
+                MsgConnSend(m_server, sizeof(record), &record);
+                MsgConnFlush(m_server);
+                MsgMemDeliver(m_client);
+            }
+        });
+    }
+
     // The client messages the server received since the last call.
     std::vector<Sent> Received ();
     std::vector<uint32_t> ReceivedCodes ();

@@ -57,6 +57,10 @@ unsigned MissionCliOnObserveAdd (void *, MsgConn *, const void * record, unsigne
     const McMsgObserveAdd * m = MissionCliArrayRecord(&local, record, bytes, offsetof(McMsgObserveAdd, teams), sizeof(local.teams[0]), &local.teamCount);
     if (!m)
         return 1;
+    if (MissionCliContext()->announced.Count() >= MISSION_OBSERVED_GAMES_MAX) {
+        LogMsg(2, "Mission: observable game %u refused, %u are announced already", m->gameKey, MISSION_OBSERVED_GAMES_MAX);
+        return 1;
+    }
     auto * game = static_cast<ObservedGame *>(MemAlloc(sizeof(ObservedGame), MEM_FLAG_ZERO, __FILE__, __LINE__));
     game->gameKey = m->gameKey;
     game->gameMissionId = m->missionId;

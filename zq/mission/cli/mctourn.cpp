@@ -377,6 +377,10 @@ unsigned MissionCliOnEntryAdd (void *, MsgConn *, const void * record, unsigned 
     if (bytes < sizeof(McMsgEntry))
         return 1;
     auto * m = static_cast<const McMsgEntry *>(record);
+    if (MissionCliContext()->entries.Count() >= MISSION_TOURNAMENT_ENTRIES_MAX) {
+        LogMsg(2, "Mission: tournament entry %u refused, %u are kept already", m->key, MISSION_TOURNAMENT_ENTRIES_MAX);
+        return 1;
+    }
     auto * e = static_cast<TournamentEntry *>(MemAlloc(sizeof(TournamentEntry), MEM_FLAG_ZERO, __FILE__, __LINE__));
     e->entryKey = m->key;
     e->entryValue = m->value;
@@ -418,6 +422,10 @@ unsigned MissionCliOnMatchAdd (void *, MsgConn *, const void * record, unsigned 
     if (bytes < sizeof(McMsgMatch))
         return 1;
     auto * m = static_cast<const McMsgMatch *>(record);
+    if (MissionCliContext()->pendingMatches.Count() >= MISSION_PENDING_MATCHES_MAX) {
+        LogMsg(2, "Mission: match record refused, %u wait for their round already", MISSION_PENDING_MATCHES_MAX);
+        return 1;
+    }
     auto * r = static_cast<MatchRecord *>(MemAlloc(sizeof(MatchRecord), MEM_FLAG_ZERO, __FILE__, __LINE__));
     r->field1 = m->field1;
     CopyName(r->name, m->name, MISSION_TOURNAMENT_NAME_CHARS);

@@ -1,6 +1,8 @@
 // Tournaments: batches, team entries, rounds and polls, the notice.
 #include "zq/mission/cli/mcfixture.h"
 
+#include "base/rtl/exe/filetestutil.h"
+
 using namespace mctest;
 
 namespace {
@@ -190,6 +192,26 @@ TEST_F(Tourn, MatchRecordsAttachToRoundsAndPollsAreSpaced) {
     sent = Received();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].Word(2), 5u);
+}
+
+TEST_F(Tourn, EntriesAndWaitingMatchesAreBounded) {
+    CLogCapture log;
+    ServerRepeat(E(3, 10, 1), MISSION_TOURNAMENT_ENTRIES_MAX + 1);
+    ServerRepeat(Match(L"Flood", 1), MISSION_PENDING_MATCHES_MAX + 1);
+    In([] {
+        EXPECT_EQ(MissionCliContext()->entries.Count(), MISSION_TOURNAMENT_ENTRIES_MAX);
+        EXPECT_EQ(MissionCliContext()->pendingMatches.Count(), MISSION_PENDING_MATCHES_MAX);
+    });
+    EXPECT_TRUE(log.Contains("Mission: tournament entry 3 refused, 1024 are kept already"));
+    EXPECT_TRUE(log.Contains("Mission: match record refused, 1024 wait for their round already"));
+    // Attached to their round, the records leave room for the next ones.
+    Server(T(3));
+    Server(McMsgValue3{ MS_MSG_MATCH_ATTACH, 3, 0, 1 });
+    Server(Match(L"Next", 1));
+    In([] {
+        EXPECT_EQ(MissionCliGetMatchCount(3, 0), MISSION_PENDING_MATCHES_MAX);
+        EXPECT_EQ(MissionCliContext()->pendingMatches.Count(), 1u);
+    });
 }
 
 TEST_F(Tourn, NoticeNamesTheNextTournament) {

@@ -343,7 +343,13 @@ struct MissionProgress {
 bool MissionCliGetProgress (unsigned barId, MissionProgress * out);
 void MissionCliAdvanceProgress (float dt);
 
-// Configuration tables 1 to 3.
+// The most characters the server's text pieces (0x1b5) gather before their
+// flush: a piece that would pass it is dropped (logged).
+constexpr unsigned MISSION_TEXT_BUFFER_MAX_CHARS = 32768;
+
+// Configuration tables 1 to 3: each keeps at most this many names; a new
+// name past it is refused (logged).
+constexpr unsigned MISSION_CONFIG_ENTRIES_MAX = 1024;
 int MissionCliGetConfigInt (const char name[], int defaultValue);
 bool MissionCliGetConfigValue (unsigned table, const char name[], uint32_t * value);
 const wchar_t * MissionCliGetConfigText (const char name[]);
@@ -367,6 +373,8 @@ struct ObservedGame {
     ObservedTeam teams[2];
     wchar_t * namePool;
 };
+// The most games announced before a publish: one more is refused (logged).
+constexpr unsigned MISSION_OBSERVED_GAMES_MAX = 1024;
 unsigned MissionCliGetObservedCount ();
 const ObservedGame * MissionCliGetObservedGame (unsigned index);
 const ObservedGame * MissionCliFindObservedGame (uint32_t gameKey);
@@ -377,6 +385,10 @@ bool MissionCliObserveGame (uint32_t gameKey);
 constexpr unsigned MISSION_TOURNAMENT_NAME_CHARS = 32;
 // The highest tournament id the list grows to.
 constexpr uint32_t MISSION_TOURNAMENT_ID_MAX = 0xFFFF;
+// The most team entries, and the most match records waiting for their
+// round: one more is refused (logged).
+constexpr unsigned MISSION_TOURNAMENT_ENTRIES_MAX = 1024;
+constexpr unsigned MISSION_PENDING_MATCHES_MAX = 1024;
 struct MatchRecord {
     uint32_t field1;
     wchar_t name[MISSION_TOURNAMENT_NAME_CHARS];

@@ -1,6 +1,7 @@
 #include "zq/party/cli/partytest.h"
 
 #include "base/rtl/array.h"
+#include "base/rtl/exe/filetestutil.h"
 #include "zq/agentview/av.h"
 #include "zq/agentview/avchar.h"
 #include "zq/agentview/avcharview.h"
@@ -127,6 +128,26 @@ TEST_F(Party, ManyMembersAreFoundByBinarySearch) {
         EXPECT_FALSE(PartyCliFindMemberByPlayer(0, 0));
         EXPECT_FALSE(PartyCliFindMemberByPlayer(0, 200));
     });
+}
+
+TEST_F(Party, APartysListsAreBounded) {
+    CLogCapture log;
+    OwnParty({});
+    for (uint32_t i = 0; i <= PARTY_ENTRIES_MAX; ++i) {
+        Server(PS_MSG_PLAYER_ADD, 0, 1000 + i, 0);
+        Server(PsMsgHero{ PS_MSG_HERO_ADD, 0, 1000, 2000 + i, 1, 0 });
+        Server(PsMsgHenchman{ PS_MSG_HENCHMAN_ADD, 0, 3000 + i, L"H", 1, 2 });
+    }
+    In([] {
+        for (uint32_t i = 0; i <= PARTY_ENTRIES_MAX; ++i)
+            PartyCliAddMinion(0, 4000 + i);
+        EXPECT_EQ(PartyCliGetPlayerCount(0), PARTY_ENTRIES_MAX);
+        EXPECT_EQ(PartyCliGetHeroCount(0), PARTY_ENTRIES_MAX);
+        EXPECT_EQ(PartyCliGetHenchmanCount(0), PARTY_ENTRIES_MAX);
+        EXPECT_EQ(PartyCliGetMinionCount(0), PARTY_ENTRIES_MAX);
+    });
+    for (const char * line : { "Party: player 1256 refused, party 0 holds 256 already", "Party: hero 2256 refused, party 0 holds 256 already", "Party: henchman 3256 refused, party 0 holds 256 already", "Party: minion 4256 refused, party 0 holds 256 already" })
+        EXPECT_TRUE(log.Contains(line)) << line;
 }
 
 TEST_F(Party, TransferOverAnExistingPartyReplacesItsMembers) {

@@ -188,6 +188,9 @@ struct PartySearchEntry {
     uint32_t value13;
 };
 
+// The most players, henchmen, heroes or minions one party keeps: one more
+// is refused (logged).
+constexpr unsigned PARTY_ENTRIES_MAX = 256;
 namespace PartyClient {
 struct Party {
     uint32_t partyId = 0;

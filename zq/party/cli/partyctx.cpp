@@ -490,7 +490,9 @@ void PartyCliAddMinion (unsigned partyId, unsigned agentId) {
         bool listed = false;
         for (uint32_t m : p->minions)
             listed = listed || m == agentId;
-        if (!listed) {
+        if (!listed && p->minions.Count() >= PARTY_ENTRIES_MAX) {
+            LogMsg(2, "Party: minion %u refused, party %u holds %u already", agentId, partyId, PARTY_ENTRIES_MAX);
+        } else if (!listed) {
             p->minions.ArrayAdd(agentId);
             PartyCliMarkDirty(p);
             PartyCliPost(UI_MSG_PARTY_TEAM_AGENT_ADDED, { PartyCliReportId(p), (uintptr_t)&p->minions[p->minions.Count() - 1] });

@@ -197,6 +197,14 @@ unsigned OnFlag10 (void *, MsgConn *, const void * record, unsigned bytes) {
     return 1;
 }
 
+// A party's list that holds PARTY_ENTRIES_MAX entries takes no more.
+bool Full (unsigned count, const char what[], unsigned id, unsigned partyId) {
+    if (count < PARTY_ENTRIES_MAX)
+        return false;
+    LogMsg(2, "Party: %s %u refused, party %u holds %u already", what, id, partyId, PARTY_ENTRIES_MAX);
+    return true;
+}
+
 unsigned OnHenchmanAdd (void *, MsgConn *, const void * record, unsigned bytes) {
     auto m = MsgRecordCopy<PsMsgHenchman>(record, bytes);
     bool building;
@@ -206,6 +214,8 @@ unsigned OnHenchmanAdd (void *, MsgConn *, const void * record, unsigned bytes) 
     for (const PartyHenchman & h : p->henchmen)
         if (h.agentId == m.agentId)
             return 1;
+    if (Full(p->henchmen.Count(), "henchman", m.agentId, m.partyId))
+        return 1;
     PartyHenchman h = { m.agentId, {}, m.value1, m.value2 };
     StrCopy(h.name, m.name, 20);
     p->henchmen.ArrayAdd(h);
@@ -245,7 +255,7 @@ unsigned OnHeroAdd (void *, MsgConn *, const void * record, unsigned bytes) {
     auto m = MsgRecordCopy<PsMsgHero>(record, bytes);
     bool building;
     Party * p = Target(m.partyId, &building);
-    if (!p)
+    if (!p || Full(p->heroes.Count(), "hero", m.agentId, m.partyId))
         return 1;
     p->heroes.ArrayAdd({ m.agentId, m.ownerId, m.number, 0, 0, m.value });
     PartyCliMarkDirty(p);
@@ -352,6 +362,8 @@ unsigned OnPlayerAdd (void *, MsgConn *, const void * record, unsigned bytes) {
         LogMsg(2, "Party: player %u added to party %u, which is not known", m.b, m.a);
         return 1;
     }
+    if (Full(p->players.Count(), "player", m.b, m.a))
+        return 1;
     p->players.ArrayAdd({ m.b, 0, m.c & (PARTY_PLAYER_STATE1 | PARTY_PLAYER_STATE2) });
     PartyCliMarkDirty(p);
     if (!building)

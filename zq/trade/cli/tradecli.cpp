@@ -86,6 +86,11 @@ struct Two {
     uint32_t a;
     uint32_t b;
 };
+struct Count {
+    uint32_t code;
+    uint32_t statusCode;
+    uint32_t value;
+};
 
 unsigned OnOpenAnswer (void *, MsgConn *, const void * record, unsigned bytes) {
     auto m = MsgRecordCopy<Value>(record, bytes);
@@ -172,12 +177,12 @@ unsigned OnStatus (void *, MsgConn *, const void * record, unsigned bytes) {
 }
 
 unsigned OnCount (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = MsgRecordCopy<Two>(record, bytes);
-    if (m.a != TRADE_STATUS_OFFER_COUNT) {
-        LogMsg(2, "Trade: message 0x2 with status code %u", m.a);
+    auto m = MsgRecordCopy<Count>(record, bytes);
+    if (m.statusCode != TRADE_STATUS_OFFER_COUNT) {
+        LogMsg(2, "Trade: message 0x2 with status code %u", m.statusCode);
         return 1;
     }
-    Post(UI_MSG_TRADE_OFFER_COUNT, m.b);
+    Post(UI_MSG_TRADE_OFFER_COUNT, m.value);
     return 1;
 }
 unsigned OnGold (void *, MsgConn *, const void * record, unsigned bytes) {
