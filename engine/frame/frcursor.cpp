@@ -311,6 +311,10 @@ void IFrameDragFrameClose () {
     FrameDragEnd();
 }
 
+Frame * IFrameGetDragFrame () {
+    return s_dragFrame ? CMsg::Lookup(s_dragFrame) : nullptr;
+}
+
 void IFrameCursorUpdate () {
     CursorState & s = S();
     if (s.swCursorModel || s.showCount < 0 || !s.activeArt || !s.activeArt->dirty)

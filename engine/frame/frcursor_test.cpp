@@ -166,6 +166,45 @@ TEST_F(FrameCursor, TheDragFrameFollowsTheMouseAndIsNeverHit) {
     In([&] { EXPECT_FALSE(FrameIsValid(drag)); });
 }
 
+TEST_F(FrameCursor, TheDragFrameStaysAboveEveryPopupThatIsActivated) {
+    // Popups in stacking order, the top last.
+    auto order = [] {
+        Frame * frames[8];
+        unsigned count = IFrameEnumPopups(frames, 8);
+        std::vector<FrameId> ids;
+        for (unsigned i = 0; i < count; ++i)
+            ids.push_back(frames[i]->msg.m_id);
+        return ids;
+    };
+    using Ids = std::vector<FrameId>;
+    In([&] {
+        FrameId first = FrameCreate(0, FRAME_STYLE_POPUP, 0, InputProc, nullptr, nullptr);
+        FrameId second = FrameCreate(0, FRAME_STYLE_POPUP, 0, InputProc, nullptr, nullptr);
+        FrameId drag = FrameDragBegin(0, InputProc, nullptr, { 40, 40 }, { 5, 5 });
+        EXPECT_EQ(order(), (Ids{ first, second, drag }));
+        // A popup activated or opened while dragging goes below the drag
+        // frame.
+        FrameActivate(first);
+        EXPECT_EQ(order(), (Ids{ second, first, drag }));
+        FrameId opened = FrameCreate(0, FRAME_STYLE_POPUP, 0, InputProc, nullptr, nullptr);
+        EXPECT_EQ(order(), (Ids{ second, first, opened, drag }));
+        FrameActivate(drag);
+        EXPECT_EQ(order(), (Ids{ second, first, opened, drag }));
+        // The tooltip (the root's child -1) stays above the drag frame.
+        FrameId tooltip = FrameCreate(0, FRAME_STYLE_POPUP, -1, InputProc, nullptr, nullptr);
+        FrameActivate(tooltip);
+        EXPECT_EQ(order(), (Ids{ second, first, opened, drag, tooltip }));
+        FrameActivate(drag);
+        FrameActivate(second);
+        EXPECT_EQ(order(), (Ids{ first, opened, second, drag, tooltip }));
+        FrameDragEnd();
+        FrameActivate(first);
+        EXPECT_EQ(order(), (Ids{ opened, second, first, tooltip }));
+        for (FrameId id : { tooltip, opened, first, second })
+            FrameDestroy(id);
+    });
+}
+
 TEST_F(FrameCursor, ADragFrameDestroyedElsewhereIsForgotten) {
     FrameId drag = 0;
     In([&] { drag = FrameDragBegin(0, InputProc, nullptr, { 40, 40 }, { 5, 5 }); });

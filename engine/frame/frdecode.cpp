@@ -5,18 +5,21 @@
 #include "engine/text/text.h"
 
 #include "base/rtl/err.h"
-#include "base/rtl/list.h"
+#include "base/rtl/hash.h"
 
 namespace {
 
+// A decode whose result goes to a frame, found by (frame id, code).
 struct FramePendingDecode {
     FrameId frameId;
     uint32_t code;
-    TLink<FramePendingDecode> link;
+    THashLink<FramePendingDecode> link;
+    uint64_t GetKey () const { return KeyOf(frameId, code); }
+    static uint64_t KeyOf (FrameId frameId, uint32_t code) { return (uint64_t)frameId << 32 | code; }
 };
 
-TList<FramePendingDecode> & Pending () {
-    static TList<FramePendingDecode> s_pending(LinkOffsetOf(&FramePendingDecode::link));
+THash<FramePendingDecode> & Pending () {
+    static THash<FramePendingDecode> s_pending{ LinkOffsetOf(&FramePendingDecode::link), 8 };
     return s_pending;
 }
 
@@ -39,22 +42,19 @@ void CancelPending (FramePendingDecode * pending) {
 TextDecodeRequest * FrameDecodeText (FrameId frameId, const wchar_t string[], uint32_t code) {
     ASSERT(string);
     FrameAssertValid(frameId);
-    TList<FramePendingDecode> & pending = Pending();
-    for (FramePendingDecode * p = pending.Head(); p;) {
-        FramePendingDecode * next = pending.ListNext(p);
-        if (p->frameId == frameId && p->code == code)
-            CancelPending(p);
-        p = next;
-    }
+    THash<FramePendingDecode> & pending = Pending();
+    const uint64_t key = FramePendingDecode::KeyOf(frameId, code);
+    while (FramePendingDecode * p = pending.HashFindQword(key))
+        CancelPending(p);
     FramePendingDecode * record = new FramePendingDecode{ frameId, code, {} };
-    pending.ListLinkTail(record);
+    pending.HashAdd(record, HashKeyQword(key));
     return TextDecode(string, FrameDecodeResult, reinterpret_cast<uintptr_t>(record));
 }
 
 void IFrameTextFrameDestroyed (FrameId frameId) {
-    TList<FramePendingDecode> & pending = Pending();
-    for (FramePendingDecode * p = pending.Head(); p;) {
-        FramePendingDecode * next = pending.ListNext(p);
+    THash<FramePendingDecode> & pending = Pending();
+    for (FramePendingDecode * p = pending.HashHead(); p;) {
+        FramePendingDecode * next = pending.HashNext(p);
         if (p->frameId == frameId)
             CancelPending(p);
         p = next;

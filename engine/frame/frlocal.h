@@ -453,6 +453,7 @@ void IFrameNonclientMove (Frame * frame, uint32_t hit, const struct EventMouse &
 void IFrameCursorMove (const struct EventMouse & evt);
 void IFrameCursorShow (Frame * hovered);
 void IFrameDragFrameClose ();
+Frame * IFrameGetDragFrame (); // null without a drag frame
 void IFrameTipMouseFrame (Frame * frame);
 // Places the shown tooltip again when its natural size has changed; each
 // layout pass starts with it.

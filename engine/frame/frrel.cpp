@@ -206,15 +206,26 @@ void IFramePopupActivate (Frame * popupFrame) {
         ActivateNode(popupFrame, node);
 }
 
-// Puts the popup's node on top (below the tooltip) and tells the popup.
+// Puts the popup's node on top (below the tooltip and the drag frame) and
+// tells the popup.
 static void ActivateNode (Frame * popupFrame, FrameTableNode * node) {
     Tables & t = RelationTables();
     TList<FrameTableNode> & order = t.m_popup.m_fullList;
     bool changed = false;
     Frame * tooltip = TooltipFrame();
+    Frame * drag = IFrameGetDragFrame();
     if (popupFrame == tooltip) {
         if (order.ListTail() != node) {
             t.m_popup.HashMoveInFull(node, LIST_LINK_BEFORE, nullptr);
+            changed = true;
+        }
+    } else if (popupFrame == drag) {
+        // On top, only the tooltip above it.
+        FrameTableNode * last = order.ListTail();
+        bool tooltipOnTop = last && last != node && last->m_relation->GetFrame() == tooltip;
+        FrameTableNode * place = tooltipOnTop ? order.ListPrev(last) : last;
+        if (place != node) {
+            t.m_popup.HashMoveInFull(node, tooltipOnTop ? LIST_LINK_BEFORE : LIST_LINK_AFTER, last);
             changed = true;
         }
     } else {
@@ -222,7 +233,7 @@ static void ActivateNode (Frame * popupFrame, FrameTableNode * node) {
             if (other == node)
                 continue;
             Frame * otherFrame = other->m_relation->GetFrame();
-            if (otherFrame == tooltip)
+            if (otherFrame == tooltip || otherFrame == drag)
                 continue;
             if (order.ListNext(other) != node) {
                 t.m_popup.HashMoveInFull(node, LIST_LINK_AFTER, other);

@@ -24,7 +24,6 @@ constexpr GUID PROFILE_NO_LANGUAGE_FLAG = { 0x037B2C25, 0x480C, 0x4D7F, { 0xB0, 
 // candidate element.
 constexpr GUID CANDIDATES_HORIZONTAL = { 0x414AC301, 0x8D95, 0x43C8, { 0x99, 0xD0, 0x3F, 0x25, 0xE4, 0x07, 0x69, 0x45 } };
 constexpr GUID CATEGORY_KEYBOARD = { 0x34745C63, 0xB2F0, 0x4784, { 0x8B, 0x67, 0x5E, 0x12, 0xC8, 0x70, 0x1A, 0x31 } };
-constexpr GUID COMPARTMENT_OPENCLOSE = { 0x58273AAD, 0x01BB, 0x4164, { 0x95, 0xC6, 0x75, 0x5B, 0xA0, 0xB5, 0x16, 0x2D } };
 constexpr GUID COMPARTMENT_KOREAN = { 0x91656349, 0x4BA9, 0x4143, { 0xA1, 0xAE, 0x7F, 0xBC, 0x20, 0xB6, 0x31, 0xBC } };
 
 template <class T>
@@ -87,7 +86,7 @@ void CompartmentStatus (CImeCompartmentWatcher * watcher, const GUID * changed) 
             PostStatus(watcher->Value(COMPARTMENT_KOREAN) == 1, language);
         return;
     }
-    PostStatus(watcher->Value(COMPARTMENT_OPENCLOSE) ? 1 : 0, language);
+    PostStatus(watcher->Value(GUID_COMPARTMENT_KEYBOARD_OPENCLOSE) ? 1 : 0, language);
 }
 
 void WatchCompartments () {
@@ -98,7 +97,7 @@ void WatchCompartments () {
     if (FAILED(s.threadMgr->GetGlobalCompartment(&mgr)) || !mgr)
         return;
     s.watcher->Clear();
-    s.watcher->Watch(mgr, COMPARTMENT_OPENCLOSE);
+    s.watcher->Watch(mgr, GUID_COMPARTMENT_KEYBOARD_OPENCLOSE);
     s.watcher->Watch(mgr, COMPARTMENT_KOREAN);
     mgr->Release();
 }
