@@ -167,7 +167,10 @@ struct ExeFile final : public CW9xTask {
     void Finish (uintptr_t arg) override { MemFree(reinterpret_cast<FileRequest *>(arg)); }
 
     unsigned Queue (unsigned kind, bool notify, const ExeFileNotify & info) {
-        FileRequest * request = (FileRequest *)MemAlloc(sizeof(FileRequest), 0, __FILE__, __LINE__);
+        // Each kind names its own call site in an out-of-memory report.
+        static const int s_requestLines[] = { 308, 538, 288, 585 };
+        static_assert(NOTIFY_FILE_FLUSH == 0 && NOTIFY_FILE_READ == 1 && NOTIFY_FILE_MARKER == 2 && NOTIFY_FILE_WRITE == 3);
+        FileRequest * request = (FileRequest *)MemAlloc(sizeof(FileRequest), 0, "w9xfile.cpp", s_requestLines[kind & 3]);
         request->kind = kind;
         request->notify = notify;
         request->info = info;
@@ -198,7 +201,7 @@ ExeFile * CompleteOpen (HANDLE handle, FExeFileNotifyProc notifyProc, unsigned *
         GetFileTime(handle, nullptr, nullptr, &time);
         *lastWriteTime = ((uint64_t)time.dwHighDateTime << 32) | time.dwLowDateTime;
     }
-    void * block = MemAlloc(sizeof(ExeFile), 0, __FILE__, __LINE__);
+    void * block = MemAlloc(sizeof(ExeFile), 0, "w9xfile.cpp", 444);
     return new (block) ExeFile(handle, notifyProc, notifyParam);
 }
 

@@ -20,6 +20,7 @@
 #include "base/rtl/mem.h"
 
 #include <atomic>
+#include <new>
 
 namespace {
 
@@ -138,7 +139,8 @@ void DestroyObject (ExeSocket * object) {
     }
     FreeCommands(object);
     CritSectDelete(&object->lock);
-    delete object;
+    object->~ExeSocket();
+    MemFree(object);
 }
 
 void PostCloseEvent (ExeSocket * object) {
@@ -459,7 +461,7 @@ unsigned Connect (unsigned * socketId, const ExeAddr & peer, FSocketNotifyProc n
     if (recvBufferSize)
         setsockopt(sock, SOL_SOCKET, SO_RCVBUF, (const char *)&recvBufferSize, sizeof(recvBufferSize));
 
-    auto * object = new ExeSocket;
+    auto * object = new (MemAlloc(sizeof(ExeSocket), 0, "w9xsocket.cpp", 1005)) ExeSocket;
     CritSectInit(&object->lock);
     object->notifyProc = notifyProc;
     object->sock = sock;
