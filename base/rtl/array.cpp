@@ -77,10 +77,10 @@ void CBitArray::BitArraySetBits(unsigned position, unsigned count, uint32_t valu
         BitArrayTrim();
 }
 
-void CBitArray::BitArraySetData(const void * bytes, unsigned n) {
-    GrowWords((8 * n + 31) / 32);
-    ASSERT(Bytes() >= n);
-    MemCopy(m_data, bytes, n);
+void CBitArray::BitArraySetData(const void * data, unsigned bytes) {
+    GrowWords((8 * bytes + 31) / 32);
+    ASSERT(Bytes() >= bytes);
+    MemCopy(m_data, data, bytes);
     BitArrayTrim();
 }
 

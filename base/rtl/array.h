@@ -390,8 +390,8 @@ public:
     void BitArraySetBit (unsigned n);
     // Writes the low `count` bits of value at position, low bits first.
     void BitArraySetBits (unsigned position, unsigned count, uint32_t value);
-    // Loads n bytes as the contents.
-    void BitArraySetData (const void * bytes, unsigned n);
+    // Loads `bytes` bytes of data as the contents.
+    void BitArraySetData (const void * data, unsigned bytes);
     // Sets every bit that is set in other.
     void BitArrayOr (const CBitArray & other);
     bool BitArrayTest (unsigned n) const;

@@ -39,7 +39,7 @@ bool FullPath (const wchar_t name[], wchar_t full[OS_PATH_CHARS]) {
 }
 
 // The files here are read and written at once: nothing is queued.
-void NoNotify (ExeFile *, unsigned, const ExeFileNotify *, uintptr_t *) {
+void NoNotify (W9xFile *, unsigned, const ExeFileNotify *, uintptr_t *) {
 }
 
 // The player of a recording file: the whole file is locked into memory
@@ -163,7 +163,7 @@ bool EventRecorder::Save(const wchar_t filename[]) {
         return false;
     }
     unsigned error = 0;
-    ExeFile * file = ExeFileOpen(full, NoNotify, &error, EXE_FILE_OPEN_WRITE, 0, nullptr, nullptr);
+    W9xFile * file = ExeFileOpen(full, NoNotify, &error, EXE_FILE_OPEN_WRITE, 0, nullptr, nullptr);
     if (!file) {
         LogMsg(2, L"Failed to save the event recording '%s': the file cannot be created (error %u)", filename, error);
         return false;

@@ -111,7 +111,7 @@ bool IoSetAside (void * context) {
         path.ArrayAdd(c);
     unsigned error = 0;
     uint64_t size = 0;
-    ExeFile * copy = ExeFileOpen(path.Ptr(), FileNotifyProc, &error, EXE_FILE_OPEN_WRITE, 0, &size, nullptr);
+    W9xFile * copy = ExeFileOpen(path.Ptr(), FileNotifyProc, &error, EXE_FILE_OPEN_WRITE, 0, &size, nullptr);
     if (!copy || error) {
         if (copy)
             (void)ExeFileClose(copy, IO_FILE_DONT_TRUNCATE);
@@ -278,7 +278,7 @@ ExeArchiveFile::~ExeArchiveFile() {
 }
 
 ExeArchive::ExeArchive(const wchar_t fullPath[])
-    : ExeFileObj(fullPath, FILE_KIND_ARCHIVE), m_hashTable(LinkOffsetOf(&ExeArchiveFile::m_tableLink), 8) {}
+    : ExeFile(fullPath, FILE_KIND_ARCHIVE), m_hashTable(LinkOffsetOf(&ExeArchiveFile::m_tableLink), 8) {}
 
 ExeArchive::~ExeArchive() {
     if (m_hashTable.Head()) {
@@ -307,7 +307,7 @@ void ExeArchive::RequestDone(unsigned kind, unsigned result) {
     IoEnd();
 }
 
-ExeArchive * ArchiveFromFileObj (ExeFileObj * file) {
+ExeArchive * ArchiveFromFileObj (ExeFile * file) {
     if (!file || file->m_kind != FILE_KIND_ARCHIVE)
         return nullptr;
     return static_cast<ExeArchive *>(file);
@@ -323,7 +323,7 @@ ExeArchive * ArchiveObjOpen (const wchar_t fullPath[], unsigned flags, int * err
     flags |= FILE_OPEN_READ;
     CFileLock lock;
     FileWaitClosed(fullPath);
-    if (ExeFileObj * found = FileTableFind(fullPath)) {
+    if (ExeFile * found = FileTableFind(fullPath)) {
         if (found->m_kind != FILE_KIND_ARCHIVE) {
             *error = FILE_ERROR_SHARING;
             return nullptr;

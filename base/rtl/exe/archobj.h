@@ -65,7 +65,7 @@ public:
     ExeArchiveFile * Head () const { return HashHead(); }
 };
 
-class ExeArchive final : public ExeFileObj {
+class ExeArchive final : public ExeFile {
 public:
     ExeArchiveFile * m_activeFile = nullptr; // whose buffer the store reads or writes now
     ArchiveMgr * m_archiveMgr = nullptr;
@@ -80,7 +80,7 @@ public:
 
 // The archive object behind FileGetArchive's result, or null for a
 // stand-alone file.
-ExeArchive * ArchiveFromFileObj (ExeFileObj * file);
+ExeArchive * ArchiveFromFileObj (ExeFile * file);
 
 // Opens (or shares) the archive at fullPath; FILE_OPEN_READ is always
 // added. Null with the error when the file cannot be opened or is no usable

@@ -53,9 +53,9 @@ public:
 
     ~FileHandleObj() override;
 
-    ExeFileObj * GetArchive () const {
+    ExeFile * GetArchive () const {
         ASSERT((m_archive != NULL) != (m_standalone != NULL));
-        return m_archive ? static_cast<ExeFileObj *>(m_archive) : m_standalone;
+        return m_archive ? static_cast<ExeFile *>(m_archive) : m_standalone;
     }
 };
 
@@ -358,7 +358,7 @@ uint64_t FileGetTime (HFile file) {
     return StandaloneGetTime(filePtr->m_standalone);
 }
 
-ExeFileObj * FileGetArchive (const void * fileOrArchive) {
+ExeFile * FileGetArchive (const void * fileOrArchive) {
     return FileHandleOf(fileOrArchive)->GetArchive();
 }
 

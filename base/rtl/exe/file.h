@@ -112,8 +112,8 @@ uint64_t FileGetTime (HFile file);
 
 // The object behind a file or archive handle: the archive object of an
 // archive or of one of its entries, else the stand-alone file object.
-class ExeFileObj;
-ExeFileObj * FileGetArchive (const void * fileOrArchive);
+class ExeFile;
+ExeFile * FileGetArchive (const void * fileOrArchive);
 
 // Archive contents (null archive: the default archive).
 int ArchiveHasFile (HArchive archive, FileId fileId, unsigned stream);

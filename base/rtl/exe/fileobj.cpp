@@ -29,9 +29,9 @@ FileLockHolder & Lock () {
 }
 
 struct FileTable {
-    THash<ExeFileObj> m_hash;
+    THash<ExeFile> m_hash;
     FileTable() {
-        m_hash.HashSetLinkOffset(LinkOffsetOf(&ExeFileObj::m_tableLink));
+        m_hash.HashSetLinkOffset(LinkOffsetOf(&ExeFile::m_tableLink));
         m_hash.HashSetSlotCount(8);
     }
 };
@@ -239,7 +239,7 @@ void FileBufferUnlock (FileBuffer * buffer) {
 
 void FileBufferWaitRead (FileBuffer * buffer) {
     while (buffer->m_op == OP_READING) {
-        ExeFile * file = buffer->m_ioFile;
+        W9xFile * file = buffer->m_ioFile;
         const unsigned ioId = buffer->m_ioId;
         const unsigned depth = FileLockLeaveAll();
         ExeWaitTask(file, ioId, EXE_WAIT_INFINITE);
@@ -263,7 +263,7 @@ void FileBufferMarkCorrupt (FileBuffer * buffer) {
 
 namespace {
 
-void StartIo (FileBuffer * buffer, CFileRefObj * issuer, ExeFile * file, unsigned bytes, uint32_t op) {
+void StartIo (FileBuffer * buffer, CFileRefObj * issuer, W9xFile * file, unsigned bytes, uint32_t op) {
     ASSERT(buffer->m_op == OP_READY);
     ASSERT(issuer);
     ASSERT(file);
@@ -278,14 +278,14 @@ void StartIo (FileBuffer * buffer, CFileRefObj * issuer, ExeFile * file, unsigne
 
 } // namespace
 
-void FileBufferStartRead (FileBuffer * buffer, CFileRefObj * issuer, ExeFile * file, uint64_t offset, unsigned bytes) {
+void FileBufferStartRead (FileBuffer * buffer, CFileRefObj * issuer, W9xFile * file, uint64_t offset, unsigned bytes) {
     ASSERT(bytes == buffer->m_totalBytes);
     StartIo(buffer, issuer, file, bytes, OP_READING);
     buffer->m_ioId = ExeFileRead(file, buffer->Data(), offset, bytes, EXE_FILE_FLAG_NOTIFY, 0);
     ASSERT(buffer->m_ioId);
 }
 
-void FileBufferStartWrite (FileBuffer * buffer, CFileRefObj * issuer, ExeFile * file, uint64_t offset, unsigned bytes, ExeFileObj * context) {
+void FileBufferStartWrite (FileBuffer * buffer, CFileRefObj * issuer, W9xFile * file, uint64_t offset, unsigned bytes, ExeFile * context) {
     ASSERT(bytes <= buffer->m_totalBytes);
     ASSERT(!buffer->m_crc);
     StartIo(buffer, issuer, file, bytes, OP_WRITING);
@@ -293,10 +293,10 @@ void FileBufferStartWrite (FileBuffer * buffer, CFileRefObj * issuer, ExeFile * 
     ASSERT(buffer->m_ioId);
 }
 
-void FileNotifyProc (ExeFile *, unsigned kind, const ExeFileNotify * info, uintptr_t * notifyParam) {
+void FileNotifyProc (W9xFile *, unsigned kind, const ExeFileNotify * info, uintptr_t * notifyParam) {
     CFileLock lock;
     // The request keeps the object alive until the calls below.
-    ExeFileObj * owner = reinterpret_cast<ExeFileObj *>(*notifyParam);
+    ExeFile * owner = reinterpret_cast<ExeFile *>(*notifyParam);
     if (owner)
         owner->NoteRequestDone(info->key);
     FileBuffer * buffer = nullptr;
@@ -309,7 +309,7 @@ void FileNotifyProc (ExeFile *, unsigned kind, const ExeFileNotify * info, uintp
                                                                               : 0;
     else if (kind == NOTIFY_FILE_FLUSH)
         result = info->result;
-    if (ExeFileObj * context = reinterpret_cast<ExeFileObj *>(info->param))
+    if (ExeFile * context = reinterpret_cast<ExeFile *>(info->param))
         context->RequestDone(kind, result);
     if (!buffer)
         return;
@@ -345,12 +345,12 @@ void FileReleaseBuffer (const void * data) {
 
 // --- Objects for one open OS file ------------------------------------------------------
 
-ExeFileObj::ExeFileObj(const wchar_t fullPath[], unsigned kind)
+ExeFile::ExeFile(const wchar_t fullPath[], unsigned kind)
     : m_kind(kind) {
     m_path = static_cast<wchar_t *>(MemDup(fullPath, (StrLen(fullPath) + 1) * sizeof(wchar_t), 0, __FILE__, __LINE__));
 }
 
-ExeFileObj::~ExeFileObj() {
+ExeFile::~ExeFile() {
     ASSERT(!m_ioCount);
     Table().m_hash.HashRemove(this);
     SignalChange();
@@ -372,14 +372,14 @@ ExeFileObj::~ExeFileObj() {
     MemFree(m_path);
 }
 
-void ExeFileObj::NoteRequestDone(unsigned key) {
+void ExeFile::NoteRequestDone(unsigned key) {
     for (unsigned i = m_finishingKeys.Count(); i--;)
         if (RequestFinished(m_finishingKeys[i]))
             m_finishingKeys.ArrayRemoveAtFast(i);
     m_finishingKeys.ArrayAdd(key);
 }
 
-bool ExeFileObj::OpenConnection(unsigned flags, int * error, uint64_t * size) {
+bool ExeFile::OpenConnection(unsigned flags, int * error, uint64_t * size) {
     unsigned openFlags = 0;
     if (flags & FILE_OPEN_WRITE)
         openFlags |= EXE_FILE_OPEN_WRITE;
@@ -396,18 +396,18 @@ bool ExeFileObj::OpenConnection(unsigned flags, int * error, uint64_t * size) {
     return true;
 }
 
-void ExeFileObj::IoBegin() {
+void ExeFile::IoBegin() {
     if (!m_ioCount++)
         AddRef();
 }
 
-void ExeFileObj::IoEnd() {
+void ExeFile::IoEnd() {
     ASSERT(m_ioCount);
     if (!--m_ioCount)
         Release();
 }
 
-void ExeFileObj::WaitIdle() {
+void ExeFile::WaitIdle() {
     // Requests of one file complete in issue order: once the last one
     // issued is done, so are the others, unless its completion issued more.
     while (m_ioCount) {
@@ -418,18 +418,18 @@ void ExeFileObj::WaitIdle() {
     }
 }
 
-void ExeFileObj::NoteWriteError(unsigned result) {
+void ExeFile::NoteWriteError(unsigned result) {
     if (!result || m_writeError)
         return;
     m_writeError = result;
     LogMsg(2, "Write to \"%S\" failed: error %u", m_path, result);
 }
 
-ExeFileObj * FileTableFind (const wchar_t fullPath[]) {
+ExeFile * FileTableFind (const wchar_t fullPath[]) {
     return Table().m_hash.HashFindString(fullPath);
 }
 
-void FileTableAdd (ExeFileObj * file) {
+void FileTableAdd (ExeFile * file) {
     ASSERT(!FileTableFind(file->m_path));
     Table().m_hash.HashAdd(file, StrHashI(file->m_path));
 }
@@ -459,7 +459,7 @@ void FileWaitClosed (const wchar_t fullPath[]) {
 unsigned FileTableCount () {
     CFileLock lock;
     unsigned count = 0;
-    for (ExeFileObj * file = Table().m_hash.HashHead(); file; file = Table().m_hash.HashNext(file))
+    for (ExeFile * file = Table().m_hash.HashHead(); file; file = Table().m_hash.HashNext(file))
         ++count;
     return count;
 }
@@ -467,7 +467,7 @@ unsigned FileTableCount () {
 // --- Stand-alone files --------------------------------------------------------------------
 
 ExeStandaloneFile::ExeStandaloneFile(const wchar_t fullPath[])
-    : ExeFileObj(fullPath, FILE_KIND_STANDALONE), m_queue(LinkOffsetOf(&FileRequest::m_link)) {}
+    : ExeFile(fullPath, FILE_KIND_STANDALONE), m_queue(LinkOffsetOf(&FileRequest::m_link)) {}
 
 ExeStandaloneFile::~ExeStandaloneFile() {
     ASSERT(!m_queue.Head());
@@ -603,7 +603,7 @@ ExeStandaloneFile * StandaloneOpen (const wchar_t fullPath[], unsigned flags, in
     FileThrottleWait();
     FileWaitClosed(fullPath);
     ExeStandaloneFile * file;
-    if (ExeFileObj * found = FileTableFind(fullPath)) {
+    if (ExeFile * found = FileTableFind(fullPath)) {
         if (found->m_kind != FILE_KIND_STANDALONE) {
             *error = FILE_ERROR_SHARING;
             return nullptr;
@@ -727,7 +727,7 @@ int StandaloneDeletePath (const wchar_t fullPath[], int * error) {
     // A file that nobody holds open any more lingers while its last
     // requests finish, and its OS file a moment longer: wait for both.
     for (;;) {
-        const ExeFileObj * found = FileTableFind(fullPath);
+        const ExeFile * found = FileTableFind(fullPath);
         if (!found)
             break;
         if (found->m_kind != FILE_KIND_STANDALONE || static_cast<const ExeStandaloneFile *>(found)->m_openCount) {

@@ -67,7 +67,7 @@ constexpr uint32_t OP_READY = 0;
 constexpr uint32_t OP_READING = 1;
 constexpr uint32_t OP_WRITING = 2;
 
-class ExeFileObj;
+class ExeFile;
 
 // A whole file's data, followed in memory by a 16-bit zero. The owner, each
 // lock holder and each I/O in progress hold references.
@@ -76,7 +76,7 @@ struct alignas(8) FileBuffer {
     int m_corrupt; // the data failed its check or its read
     uint32_t m_crc; // the CRC-32 the data must have when its read completes; 0: none
     uint32_t m_extraBytes; // trailing bytes that are a trailer, not content
-    ExeFile * m_ioFile; // the OS file of the I/O in progress
+    W9xFile * m_ioFile; // the OS file of the I/O in progress
     unsigned m_ioId; // its request key; 0 when none
     uint32_t m_lockCount;
     CFileRefObj * m_issuer; // kept alive while the I/O is in progress
@@ -106,12 +106,12 @@ void FileBufferMarkCorrupt (FileBuffer * buffer);
 // Starting an I/O takes a reference on the buffer and on the issuer and adds
 // the bytes to the bytes in flight. A read checks the data against m_crc at
 // completion; a write calls the context's RequestDone at completion.
-void FileBufferStartRead (FileBuffer * buffer, CFileRefObj * issuer, ExeFile * file, uint64_t offset, unsigned bytes);
-void FileBufferStartWrite (FileBuffer * buffer, CFileRefObj * issuer, ExeFile * file, uint64_t offset, unsigned bytes, ExeFileObj * context);
+void FileBufferStartRead (FileBuffer * buffer, CFileRefObj * issuer, W9xFile * file, uint64_t offset, unsigned bytes);
+void FileBufferStartWrite (FileBuffer * buffer, CFileRefObj * issuer, W9xFile * file, uint64_t offset, unsigned bytes, ExeFile * context);
 
 // The notify procedure of every OS file opened here and by the archives;
-// the notify parameter is the ExeFileObj of the OS file.
-void FileNotifyProc (ExeFile * file, unsigned kind, const ExeFileNotify * info, uintptr_t * notifyParam);
+// the notify parameter is the ExeFile of the OS file.
+void FileNotifyProc (W9xFile * file, unsigned kind, const ExeFileNotify * info, uintptr_t * notifyParam);
 
 // Releases the lock on the buffer that holds data.
 void FileReleaseBuffer (const void * data);
@@ -123,23 +123,23 @@ constexpr unsigned FILE_KIND_ARCHIVE = 1;
 
 // The base of the objects that stand for one open OS file, shared by every
 // open of its full path.
-class ExeFileObj : public CFileRefObj {
+class ExeFile : public CFileRefObj {
 public:
     wchar_t * m_path;
-    ExeFile * m_conn = nullptr;
+    W9xFile * m_conn = nullptr;
     unsigned m_ioError = 0; // why read/write access was not had; 0 when it was
     unsigned m_ioCount = 0; // requests in flight whose completion this handles
     unsigned m_lastIoKey = 0; // of the request counted in m_ioCount issued last
     unsigned m_writeError = 0; // the first failure of a write, size change or flush
     unsigned m_kind;
     uint64_t m_lastWriteTime = 0;
-    THashLink<ExeFileObj> m_tableLink;
+    THashLink<ExeFile> m_tableLink;
     // Keys of requests that have reported and may still be finishing: the
     // platform layer holds the OS file until they are done.
     TArray<unsigned> m_finishingKeys;
 
-    ExeFileObj(const wchar_t fullPath[], unsigned kind);
-    ~ExeFileObj() override;
+    ExeFile(const wchar_t fullPath[], unsigned kind);
+    ~ExeFile() override;
 
     const wchar_t * GetKey () const { return m_path; }
     // A flush, marker or write of this object's completed with its result
@@ -165,10 +165,10 @@ public:
     [[nodiscard]] bool OpenConnection (unsigned flags, int * error, uint64_t * size);
 };
 
-// The open-files table: every ExeFileObj by full path (letters A to Z
+// The open-files table: every ExeFile by full path (letters A to Z
 // folded). Caller holds the file lock.
-ExeFileObj * FileTableFind (const wchar_t fullPath[]);
-void FileTableAdd (ExeFileObj * file);
+ExeFile * FileTableFind (const wchar_t fullPath[]);
+void FileTableAdd (ExeFile * file);
 unsigned FileTableCount ();
 // An object that has left the table may leave its OS file open a moment
 // longer, while its last requests finish. Waits, with the file lock
@@ -189,7 +189,7 @@ struct FileRequest {
 // A file used as a whole: reading it reads all of it into one buffer; a
 // write replaces the whole content in memory at once and reaches the disk
 // through an ordered queue of requests.
-class ExeStandaloneFile final : public ExeFileObj {
+class ExeStandaloneFile final : public ExeFile {
 public:
     FileBuffer * m_buffer = nullptr;
     unsigned m_flushCount = 0; // size and flush requests in flight

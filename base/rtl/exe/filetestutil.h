@@ -20,7 +20,7 @@ constexpr DWORD FILE_TEST_DEADLINE_MS = 20000;
 
 // Waits until the object has no request in flight and no buffer I/O is
 // outstanding anywhere; a failure of the test after the deadline.
-inline void FileTestWaitIdle (ExeFileObj * file) {
+inline void FileTestWaitIdle (ExeFile * file) {
     const DWORD start = GetTickCount();
     for (;;) {
         {
@@ -60,7 +60,7 @@ inline void FileTestWaitClosed (const std::wstring & path) {
 // Closes an archive handle once its requests are done, and waits until its
 // OS file is closed.
 inline void FileTestCloseArchive (HArchive archive) {
-    ExeFileObj * object = FileGetArchive(archive);
+    ExeFile * object = FileGetArchive(archive);
     const std::wstring path = object->m_path;
     FileTestWaitIdle(object);
     HandleClose(archive);
@@ -116,22 +116,22 @@ private:
     std::mutex & m_mutex = s_mutex;
     // Files opened while faults were in place keep reporting here after.
     static inline std::mutex s_mutex;
-    static inline std::map<ExeFile *, FExeFileNotifyProc> s_notify;
-    std::map<ExeFile *, bool> m_matching;
+    static inline std::map<W9xFile *, FExeFileNotifyProc> s_notify;
+    std::map<W9xFile *, bool> m_matching;
     std::map<unsigned, Pending> m_failing; // by the marker's key
     int m_passing = -1;
     int m_failed = 0;
     bool m_failCloses = false;
 
-    bool Matches (ExeFile * file) {
+    bool Matches (W9xFile * file) {
         auto found = m_matching.find(file);
         return found != m_matching.end() && found->second;
     }
 
-    static ExeFile * Open (const wchar_t path[], FExeFileNotifyProc notifyProc, unsigned * error, unsigned flags, uintptr_t notifyParam, uint64_t * size, uint64_t * lastWriteTime) {
+    static W9xFile * Open (const wchar_t path[], FExeFileNotifyProc notifyProc, unsigned * error, unsigned flags, uintptr_t notifyParam, uint64_t * size, uint64_t * lastWriteTime) {
         CFileFaults * self = s_self;
         std::lock_guard<std::mutex> guard(self->m_mutex);
-        ExeFile * file = self->m_real->fileOpen(path, Notify, error, flags, notifyParam, size, lastWriteTime);
+        W9xFile * file = self->m_real->fileOpen(path, Notify, error, flags, notifyParam, size, lastWriteTime);
         if (file) {
             s_notify[file] = notifyProc;
             self->m_matching[file] = std::wstring(path).find(self->m_marker) != std::wstring::npos;
@@ -139,7 +139,7 @@ private:
         return file;
     }
 
-    static void Notify (ExeFile * file, unsigned kind, const ExeFileNotify * info, uintptr_t * notifyParam) {
+    static void Notify (W9xFile * file, unsigned kind, const ExeFileNotify * info, uintptr_t * notifyParam) {
         FExeFileNotifyProc proc;
         ExeFileNotify changed = *info;
         {
@@ -161,7 +161,7 @@ private:
         proc(file, kind, &changed, notifyParam);
     }
 
-    static unsigned Write (ExeFile * file, const void * buffer, uint64_t offset, unsigned bytes, unsigned flags, uintptr_t param, ExeFileResult * result) {
+    static unsigned Write (W9xFile * file, const void * buffer, uint64_t offset, unsigned bytes, unsigned flags, uintptr_t param, ExeFileResult * result) {
         CFileFaults * self = s_self;
         std::unique_lock<std::mutex> guard(self->m_mutex);
         if (!self->Matches(file) || self->m_passing < 0) {
@@ -186,7 +186,7 @@ private:
         return key;
     }
 
-    static unsigned Close (ExeFile * file, uint64_t size) {
+    static unsigned Close (W9xFile * file, uint64_t size) {
         CFileFaults * self = s_self;
         bool fail;
         {

@@ -241,7 +241,7 @@ void IDxEnumAdapters (IDirect3D9 * d3d) {
     s_adapters.shrink_to_fit();
 }
 
-void IDxEnumFree () {
+void IDx9EnumFree () {
     s_adapters.clear();
     s_adapters.shrink_to_fit();
 }
@@ -258,7 +258,7 @@ void IDxBindSetCreateProc (FDxCreate proc) {
         s_bind.d3d->Release();
         s_bind.d3d = nullptr;
     }
-    IDxEnumFree();
+    IDx9EnumFree();
     s_bind.tried = false;
     s_createProc = proc;
 }
@@ -328,7 +328,7 @@ void IDxBindRelease () {
     ASSERT(s_bind.m_refCount);
     if (--s_bind.m_refCount)
         return;
-    IDxEnumFree();
+    IDx9EnumFree();
     if (s_bind.d3d) {
         s_bind.d3d->Release();
         s_bind.d3d = nullptr;

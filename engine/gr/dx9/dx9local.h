@@ -397,7 +397,7 @@ void IDxBindSetCreateProc (FDxCreate proc);
     } while (0)
 
 void IDxEnumAdapters (IDirect3D9 * d3d);
-void IDxEnumFree ();
+void IDx9EnumFree ();
 bool IDxEnumCopyAdapter (unsigned index, DxAdapter * out);
 int IDxEnumGetAdapter (const DdiCmdEnumAdapter & cmd);
 int IDxEnumGetMode (const DdiCmdEnumMode & cmd);

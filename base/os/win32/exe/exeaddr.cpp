@@ -13,6 +13,7 @@
 #include <winsock2.h>
 
 #include <cstdlib>
+#include <new>
 
 #include "base/os/win32/exe/exeapi.h"
 #include "base/os/win32/oscritsect.h"
@@ -96,7 +97,8 @@ void Complete (Lookup * lookup, unsigned count, const uint32_t addrs[]) {
     }
     lookup->lookupProc(lookup->param, lookup->name, count, count ? results : nullptr);
     ASSERT(!lookup->link.IsLinked());
-    delete lookup;
+    lookup->~Lookup();
+    MemFree(lookup);
     ExeIoCounterDecrement(EXE_IOCOUNTER_LOOKUPS_PENDING);
 }
 
@@ -281,7 +283,7 @@ void ExeAddrLookup (unsigned * cancelId, FExeAddrLookupProc lookupProc, const wc
     ExeIoCounterIncrement(EXE_IOCOUNTER_LOOKUPS_PENDING);
     ExeIoCounterIncrement(EXE_IOCOUNTER_LOOKUPS_STARTED);
 
-    auto * lookup = new Lookup;
+    auto * lookup = new (MemAlloc(sizeof(Lookup), 0, "exeaddr.cpp", 495)) Lookup;
     lookup->cancelId = 0;
     lookup->cancelled = false;
     lookup->lookupProc = lookupProc;

@@ -26,7 +26,7 @@ const ExeApiFileOps & Ops () {
 
 } // namespace
 
-ExeFile * ExeFileOpen (const wchar_t fullPath[], FExeFileNotifyProc notifyProc, unsigned * error, unsigned flags, uintptr_t notifyParam, uint64_t * size, uint64_t * lastWriteTime) {
+W9xFile * ExeFileOpen (const wchar_t fullPath[], FExeFileNotifyProc notifyProc, unsigned * error, unsigned flags, uintptr_t notifyParam, uint64_t * size, uint64_t * lastWriteTime) {
     ASSERT(fullPath);
     ASSERT(notifyProc);
     ASSERT(error);
@@ -39,31 +39,31 @@ ExeFile * ExeFileOpen (const wchar_t fullPath[], FExeFileNotifyProc notifyProc, 
     return Ops().fileOpen(fullPath, notifyProc, error, flags, notifyParam, size, lastWriteTime);
 }
 
-unsigned ExeFileRead (ExeFile * file, void * buffer, uint64_t offset, unsigned bytes, unsigned flags, uintptr_t param, ExeFileResult * result) {
+unsigned ExeFileRead (W9xFile * file, void * buffer, uint64_t offset, unsigned bytes, unsigned flags, uintptr_t param, ExeFileResult * result) {
     ASSERT(file);
     ASSERT(buffer);
     ASSERT(bytes);
     return Ops().fileRead(file, buffer, offset, bytes, flags, param, result);
 }
 
-unsigned ExeFileWrite (ExeFile * file, const void * buffer, uint64_t offset, unsigned bytes, unsigned flags, uintptr_t param, ExeFileResult * result) {
+unsigned ExeFileWrite (W9xFile * file, const void * buffer, uint64_t offset, unsigned bytes, unsigned flags, uintptr_t param, ExeFileResult * result) {
     ASSERT(file);
     ASSERT(buffer);
     ASSERT(bytes);
     return Ops().fileWrite(file, buffer, offset, bytes, flags, param, result);
 }
 
-unsigned ExeFileRequest (ExeFile * file, bool notify, uint64_t size, uintptr_t param) {
+unsigned ExeFileRequest (W9xFile * file, bool notify, uint64_t size, uintptr_t param) {
     ASSERT(file);
     return Ops().fileFlush(file, notify, size, param);
 }
 
-unsigned ExeFileFlush (ExeFile * file, bool notify, uintptr_t param) {
+unsigned ExeFileFlush (W9xFile * file, bool notify, uintptr_t param) {
     ASSERT(file);
     return Ops().fileMarker(file, notify, param);
 }
 
-unsigned ExeFileClose (ExeFile * file, uint64_t size) {
+unsigned ExeFileClose (W9xFile * file, uint64_t size) {
     ASSERT(file);
     return Ops().fileClose(file, size);
 }

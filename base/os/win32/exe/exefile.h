@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-struct ExeFile;
+struct W9xFile;
 
 // Request kinds, as the notify procedure sees them.
 constexpr unsigned NOTIFY_FILE_FLUSH = 0; // set the size if one is given, then flush
@@ -45,7 +45,7 @@ struct ExeFileNotify {
 
 // Called as notify (file, kind, info, address of the file's notify
 // parameter) on a worker thread.
-using FExeFileNotifyProc = void (*)(ExeFile * file, unsigned kind, const ExeFileNotify * info, uintptr_t * notifyParam);
+using FExeFileNotifyProc = void (*)(W9xFile * file, unsigned kind, const ExeFileNotify * info, uintptr_t * notifyParam);
 
 // What a read or write done at once reports.
 struct ExeFileResult {
@@ -67,7 +67,7 @@ constexpr unsigned EXE_FILE_OPEN_READ_ONLY = 8;
 // null comes with the reason of the failure. Folders and devices are not
 // opened (EXE_FILE_ERR_NOT_FOUND). size and lastWriteTime (FILETIME) are
 // optional. Starts the layer.
-[[nodiscard]] ExeFile * ExeFileOpen (const wchar_t fullPath[], FExeFileNotifyProc notifyProc, unsigned * error, unsigned flags, uintptr_t notifyParam, uint64_t * size, uint64_t * lastWriteTime);
+[[nodiscard]] W9xFile * ExeFileOpen (const wchar_t fullPath[], FExeFileNotifyProc notifyProc, unsigned * error, unsigned flags, uintptr_t notifyParam, uint64_t * size, uint64_t * lastWriteTime);
 
 // Read and write flags.
 constexpr unsigned EXE_FILE_FLAG_NOTIFY = 1; // call the notify procedure on completion
@@ -80,22 +80,22 @@ constexpr unsigned EXE_FILE_FLAG_NOW = 2; // do it on the calling thread
 // must not overlap queued requests on the same file. The part of a read
 // buffer beyond the bytes read is zeroed; the result and the bytes done
 // say how the request went.
-unsigned ExeFileRead (ExeFile * file, void * buffer, uint64_t offset, unsigned bytes, unsigned flags, uintptr_t param, ExeFileResult * result = nullptr);
-unsigned ExeFileWrite (ExeFile * file, const void * buffer, uint64_t offset, unsigned bytes, unsigned flags, uintptr_t param, ExeFileResult * result = nullptr);
+unsigned ExeFileRead (W9xFile * file, void * buffer, uint64_t offset, unsigned bytes, unsigned flags, uintptr_t param, ExeFileResult * result = nullptr);
+unsigned ExeFileWrite (W9xFile * file, const void * buffer, uint64_t offset, unsigned bytes, unsigned flags, uintptr_t param, ExeFileResult * result = nullptr);
 
 // Queues a request that sets the file's size (unless it is
 // IO_FILE_DONT_TRUNCATE) and flushes it to disk; returns its key.
-unsigned ExeFileRequest (ExeFile * file, bool notify, uint64_t size, uintptr_t param);
+unsigned ExeFileRequest (W9xFile * file, bool notify, uint64_t size, uintptr_t param);
 
 // Queues a request that does nothing and completes once every earlier
 // request on the file has completed; returns its key.
-unsigned ExeFileFlush (ExeFile * file, bool notify, uintptr_t param);
+unsigned ExeFileFlush (W9xFile * file, bool notify, uintptr_t param);
 
 // Sets the file's length at once unless size is IO_FILE_DONT_TRUNCATE,
 // then drops the opener's reference. The file is closed once its queued
 // requests have finished; their notifications still arrive. Returns
 // EXE_FILE_ERR_NONE or the reason the size could not be set.
-unsigned ExeFileClose (ExeFile * file, uint64_t size);
+unsigned ExeFileClose (W9xFile * file, uint64_t size);
 
 // Deletes an operating-system file; true when it was deleted.
 bool ExeFileDelete (const wchar_t path[]);
@@ -106,12 +106,12 @@ bool ExeFileDelete (const wchar_t path[]);
 // create-if-missing disposition reports EXE_FILE_ERR_ACCESS with a valid
 // object). fileSetTime sets the file's last-write time.
 struct ExeApiFileOps {
-    ExeFile * (*fileOpen)(const wchar_t path[], FExeFileNotifyProc notifyProc, unsigned * error, unsigned flags, uintptr_t notifyParam, uint64_t * size, uint64_t * lastWriteTime);
-    ExeFile * (*fileOpenEx)(const wchar_t path[], FExeFileNotifyProc notifyProc, unsigned * error, uint32_t access, uint32_t disposition, uint32_t share, uint32_t attributes, uintptr_t notifyParam, uint64_t * size, uint64_t * lastWriteTime);
-    unsigned (*fileClose)(ExeFile * file, uint64_t size);
-    unsigned (*fileRead)(ExeFile * file, void * buffer, uint64_t offset, unsigned bytes, unsigned flags, uintptr_t param, ExeFileResult * result);
-    unsigned (*fileWrite)(ExeFile * file, const void * buffer, uint64_t offset, unsigned bytes, unsigned flags, uintptr_t param, ExeFileResult * result);
-    unsigned (*fileFlush)(ExeFile * file, bool notify, uint64_t size, uintptr_t param);
-    unsigned (*fileMarker)(ExeFile * file, bool notify, uintptr_t param);
-    bool (*fileSetTime)(ExeFile * file, uint64_t lastWriteTime);
+    W9xFile * (*fileOpen)(const wchar_t path[], FExeFileNotifyProc notifyProc, unsigned * error, unsigned flags, uintptr_t notifyParam, uint64_t * size, uint64_t * lastWriteTime);
+    W9xFile * (*fileOpenEx)(const wchar_t path[], FExeFileNotifyProc notifyProc, unsigned * error, uint32_t access, uint32_t disposition, uint32_t share, uint32_t attributes, uintptr_t notifyParam, uint64_t * size, uint64_t * lastWriteTime);
+    unsigned (*fileClose)(W9xFile * file, uint64_t size);
+    unsigned (*fileRead)(W9xFile * file, void * buffer, uint64_t offset, unsigned bytes, unsigned flags, uintptr_t param, ExeFileResult * result);
+    unsigned (*fileWrite)(W9xFile * file, const void * buffer, uint64_t offset, unsigned bytes, unsigned flags, uintptr_t param, ExeFileResult * result);
+    unsigned (*fileFlush)(W9xFile * file, bool notify, uint64_t size, uintptr_t param);
+    unsigned (*fileMarker)(W9xFile * file, bool notify, uintptr_t param);
+    bool (*fileSetTime)(W9xFile * file, uint64_t lastWriteTime);
 };

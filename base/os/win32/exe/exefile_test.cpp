@@ -40,7 +40,7 @@ struct Recorder {
     }
 };
 
-void RecordNotify (ExeFile *, unsigned kind, const ExeFileNotify * info, uintptr_t * notifyParam) {
+void RecordNotify (W9xFile *, unsigned kind, const ExeFileNotify * info, uintptr_t * notifyParam) {
     Recorder * recorder = reinterpret_cast<Recorder *>(*notifyParam);
     if (recorder->hook)
         recorder->hook(recorder, kind, info);
@@ -69,11 +69,11 @@ protected:
         return path;
     }
 
-    ExeFile * Open (const std::wstring & path, unsigned flags, unsigned * error) {
+    W9xFile * Open (const std::wstring & path, unsigned flags, unsigned * error) {
         return ExeFileOpen(path.c_str(), RecordNotify, error, flags, reinterpret_cast<uintptr_t>(&m_recorder), nullptr, nullptr);
     }
 
-    ExeFile * OpenEx (const std::wstring & path, DWORD access, DWORD disposition, unsigned * error) {
+    W9xFile * OpenEx (const std::wstring & path, DWORD access, DWORD disposition, unsigned * error) {
         return ExeApiGet().file->fileOpenEx(path.c_str(), RecordNotify, error, access, disposition, FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_ATTRIBUTE_NORMAL, reinterpret_cast<uintptr_t>(&m_recorder), nullptr, nullptr);
     }
 
@@ -117,7 +117,7 @@ TEST_F(ExeFileTest, OpenTriesReadWriteThenReadOnly) {
     for (const Case & c : cases) {
         SCOPED_TRACE(TestNarrow(c.path) + " flags " + std::to_string(c.flags));
         unsigned error = 99;
-        ExeFile * file = Open(c.path, c.flags, &error);
+        W9xFile * file = Open(c.path, c.flags, &error);
         EXPECT_EQ(file != nullptr, c.opened);
         EXPECT_EQ(error, c.error);
         if (file) {
@@ -137,7 +137,7 @@ TEST_F(ExeFileTest, OpenOfReadOnlyFileFallsBackToReading) {
         GTEST_SKIP() << "the file system ignores the read-only attribute for this user";
     }
     unsigned error = 99;
-    ExeFile * file = Open(path, 0, &error);
+    W9xFile * file = Open(path, 0, &error);
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(error, EXE_FILE_ERR_ACCESS);
     ExeFileClose(file, IO_FILE_DONT_TRUNCATE);
@@ -149,7 +149,7 @@ TEST_F(ExeFileTest, OpenReportsSizeAndTime) {
     std::wstring path = MakeFile(L"sized", "12345");
     unsigned error;
     uint64_t size = 0, time = 0;
-    ExeFile * file = ExeFileOpen(path.c_str(), RecordNotify, &error, 0, 0, &size, &time);
+    W9xFile * file = ExeFileOpen(path.c_str(), RecordNotify, &error, 0, 0, &size, &time);
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(size, 5u);
     WIN32_FILE_ATTRIBUTE_DATA info;
@@ -166,7 +166,7 @@ TEST_F(ExeFileTest, OpenReportsSizeAndTime) {
 TEST_F(ExeFileTest, OpenExTakesTheErrorRightAfterCreating) {
     std::wstring path = MakeFile(L"ex", "abc");
     unsigned error = 99;
-    ExeFile * file = OpenEx(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, &error);
+    W9xFile * file = OpenEx(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, &error);
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(error, EXE_FILE_ERR_ACCESS);
     ExeFileClose(file, IO_FILE_DONT_TRUNCATE);
@@ -194,7 +194,7 @@ TEST(ExeFileDeathTest, PathNotInFullNormalFormAsserts) {
 
 TEST_F(ExeFileTest, QueuedWriteAndReadNotifyWithTheirDetails) {
     unsigned error;
-    ExeFile * file = Open(Path(L"rw"), EXE_FILE_OPEN_WRITE, &error);
+    W9xFile * file = Open(Path(L"rw"), EXE_FILE_OPEN_WRITE, &error);
     ASSERT_NE(file, nullptr);
 
     const char text[] = "hello, file";
@@ -226,7 +226,7 @@ TEST_F(ExeFileTest, QueuedWriteAndReadNotifyWithTheirDetails) {
 TEST_F(ExeFileTest, ReadPastTheEndZeroesTheRestAndSaysHowMuchWasRead) {
     std::wstring path = MakeFile(L"short", "abcdef");
     unsigned error;
-    ExeFile * file = Open(path, 0, &error);
+    W9xFile * file = Open(path, 0, &error);
     ASSERT_NE(file, nullptr);
 
     char buffer[8];
@@ -252,9 +252,9 @@ TEST_F(ExeFileTest, ReadPastTheEndZeroesTheRestAndSaysHowMuchWasRead) {
 TEST_F(ExeFileTest, FailedReadsAndWritesReportTheirError) {
     std::wstring path = MakeFile(L"oneway", "abcdef");
     unsigned error;
-    ExeFile * writeOnly = OpenEx(path, GENERIC_WRITE, OPEN_EXISTING, &error);
+    W9xFile * writeOnly = OpenEx(path, GENERIC_WRITE, OPEN_EXISTING, &error);
     ASSERT_NE(writeOnly, nullptr);
-    ExeFile * readOnly = OpenEx(path, GENERIC_READ, OPEN_EXISTING, &error);
+    W9xFile * readOnly = OpenEx(path, GENERIC_READ, OPEN_EXISTING, &error);
     ASSERT_NE(readOnly, nullptr);
 
     char buffer[4];
@@ -305,7 +305,7 @@ void HoldLastWrite (Recorder * self, unsigned kind, const ExeFileNotify * info) 
 
 TEST_F(ExeFileTest, MarkerNotifiesAfterEveryEarlierRequest) {
     unsigned error;
-    ExeFile * file = Open(Path(L"order"), EXE_FILE_OPEN_WRITE, &error);
+    W9xFile * file = Open(Path(L"order"), EXE_FILE_OPEN_WRITE, &error);
     ASSERT_NE(file, nullptr);
     m_recorder.hook = HoldLastWrite;
 
@@ -332,7 +332,7 @@ TEST_F(ExeFileTest, MarkerNotifiesAfterEveryEarlierRequest) {
 TEST_F(ExeFileTest, FlushRequestSetsTheSize) {
     std::wstring path = MakeFile(L"resize", "0123456789");
     unsigned error;
-    ExeFile * file = Open(path, EXE_FILE_OPEN_WRITE, &error);
+    W9xFile * file = Open(path, EXE_FILE_OPEN_WRITE, &error);
     ASSERT_NE(file, nullptr);
     auto contents = [&] {
         char buffer[16];
@@ -374,7 +374,7 @@ void WaitAtGate (Recorder *, unsigned, const ExeFileNotify * info) {
 TEST_F(ExeFileTest, CloseKeepsTheFileOpenUntilQueuedRequestsFinish) {
     std::wstring path = Path(L"closing");
     unsigned error;
-    ExeFile * file = Open(path, EXE_FILE_OPEN_WRITE, &error);
+    W9xFile * file = Open(path, EXE_FILE_OPEN_WRITE, &error);
     ASSERT_NE(file, nullptr);
     s_gate = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     m_recorder.hook = WaitAtGate;
@@ -404,7 +404,7 @@ TEST_F(ExeFileTest, CloseKeepsTheFileOpenUntilQueuedRequestsFinish) {
     CloseHandle(s_gate);
 }
 
-TEST(ExeFile, MapsSystemErrors) {
+TEST(W9xFile, MapsSystemErrors) {
     struct Case {
         unsigned system;
         unsigned expect;

@@ -30,36 +30,36 @@ unsigned SocketConnect (unsigned * socketId, const ExeAddr & peer, FSocketNotify
     ASSERT(notifyProc);
     ASSERT(initialData || !initialBytes);
     ExeInitialize();
-    return Ops().connect(socketId, peer, notifyProc, param, initialData, initialBytes, sendBufferSize, recvBufferSize);
+    return Ops().socketConnect(socketId, peer, notifyProc, param, initialData, initialBytes, sendBufferSize, recvBufferSize);
 }
 
 unsigned SocketSend (ExeSocket * sock, const void * data, unsigned bytes) {
     ASSERT(sock);
     ASSERT(data || !bytes);
-    return Ops().send(sock, data, bytes);
+    return Ops().socketSend(sock, data, bytes);
 }
 
 void SocketDisconnect (ExeSocket * sock, bool notify) {
     ASSERT(sock);
-    Ops().disconnect(sock, notify);
+    Ops().socketDisconnect(sock, notify);
 }
 
 void SocketClose (ExeSocket * sock) {
     ASSERT(sock);
-    Ops().close(sock);
+    Ops().socketClose(sock);
 }
 
 void SocketCancelConnect (FSocketNotifyProc notifyProc, unsigned socketId) {
     ASSERT(notifyProc);
-    Ops().cancelConnect(notifyProc, socketId);
+    Ops().socketCancelConnect(notifyProc, socketId);
 }
 
 void SocketSetOption (ExeSocket * sock, unsigned value) {
     ASSERT(sock);
-    Ops().setOption(sock, value);
+    Ops().socketSetOption(sock, value);
 }
 
 void SocketPauseReceive (ExeSocket * sock, bool pause) {
     ASSERT(sock);
-    Ops().pauseReceive(sock, pause);
+    Ops().socketPauseReceive(sock, pause);
 }

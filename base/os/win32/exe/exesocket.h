@@ -94,15 +94,15 @@ void SocketSetOption (ExeSocket * sock, unsigned value);
 void SocketPauseReceive (ExeSocket * sock, bool pause);
 
 // The operation table's socket slots (the Win32 implementation fills
-// them). sendNotify queues bytes as SocketSend does, then asks the socket
+// them). socketSendNotify queues bytes as SocketSend does, then asks the socket
 // thread to report them with NOTIFY_SOCKET_SENT and param; 0 when refused.
 struct ExeApiSocketOps {
-    unsigned (*connect)(unsigned * socketId, const ExeAddr & peer, FSocketNotifyProc notifyProc, uintptr_t param, const void * initialData, unsigned initialBytes, unsigned sendBufferSize, unsigned recvBufferSize);
-    void (*cancelConnect)(FSocketNotifyProc notifyProc, unsigned socketId);
-    unsigned (*send)(ExeSocket * sock, const void * data, unsigned bytes);
-    unsigned (*sendNotify)(ExeSocket * sock, const void * data, unsigned bytes, uintptr_t param);
-    void (*disconnect)(ExeSocket * sock, bool notify);
-    void (*close)(ExeSocket * sock);
-    void (*setOption)(ExeSocket * sock, unsigned value);
-    void (*pauseReceive)(ExeSocket * sock, bool pause);
+    unsigned (*socketConnect)(unsigned * socketId, const ExeAddr & peer, FSocketNotifyProc notifyProc, uintptr_t param, const void * initialData, unsigned initialBytes, unsigned sendBufferSize, unsigned recvBufferSize);
+    void (*socketCancelConnect)(FSocketNotifyProc notifyProc, unsigned socketId);
+    unsigned (*socketSend)(ExeSocket * sock, const void * data, unsigned bytes);
+    unsigned (*socketSendNotify)(ExeSocket * sock, const void * data, unsigned bytes, uintptr_t param);
+    void (*socketDisconnect)(ExeSocket * sock, bool notify);
+    void (*socketClose)(ExeSocket * sock);
+    void (*socketSetOption)(ExeSocket * sock, unsigned value);
+    void (*socketPauseReceive)(ExeSocket * sock, bool pause);
 };

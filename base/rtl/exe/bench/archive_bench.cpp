@@ -225,7 +225,7 @@ void BenchCoder (const char name[], const std::vector<uint8_t> & input) {
 
 // Waits until the archive's commits and every buffer I/O are done.
 void WaitArchive (HArchive archive) {
-    ExeFileObj * object = FileGetArchive(archive);
+    ExeFile * object = FileGetArchive(archive);
     for (;;) {
         {
             CFileLock lock;

@@ -89,7 +89,7 @@ unsigned OpenError (const wchar_t path[], DWORD error) {
 
 } // namespace
 
-struct ExeFile final : public CW9xTask {
+struct W9xFile final : public CW9xTask {
     CritSect m_lock; // held while a request runs
     HANDLE m_handle;
     FExeFileNotifyProc m_notifyProc;
@@ -103,14 +103,14 @@ struct ExeFile final : public CW9xTask {
     CONDITION_VARIABLE m_turnChanged;
     unsigned m_notifyTurn = 0; // guarded by m_turnLock
 
-    ExeFile(HANDLE handle, FExeFileNotifyProc notifyProc, uintptr_t notifyParam)
+    W9xFile(HANDLE handle, FExeFileNotifyProc notifyProc, uintptr_t notifyParam)
         : m_handle(handle), m_notifyProc(notifyProc), m_notifyParam(notifyParam) {
         CritSectInit(&m_lock);
         CritSectInit(&m_turnLock);
         InitializeConditionVariable(&m_turnChanged);
     }
 
-    ~ExeFile() {
+    ~W9xFile() {
         ASSERT(!m_refCount);
         CloseHandle(m_handle);
         CritSectDelete(&m_turnLock);
@@ -118,7 +118,7 @@ struct ExeFile final : public CW9xTask {
     }
 
     void Destroy (unsigned) override {
-        this->~ExeFile();
+        this->~W9xFile();
         MemFree(this);
     }
 
@@ -167,7 +167,10 @@ struct ExeFile final : public CW9xTask {
     void Finish (uintptr_t arg) override { MemFree(reinterpret_cast<FileRequest *>(arg)); }
 
     unsigned Queue (unsigned kind, bool notify, const ExeFileNotify & info) {
-        FileRequest * request = (FileRequest *)MemAlloc(sizeof(FileRequest), 0, __FILE__, __LINE__);
+        // Each kind names its own call site in an out-of-memory report.
+        static const int s_requestLines[] = { 308, 538, 288, 585 };
+        static_assert(NOTIFY_FILE_FLUSH == 0 && NOTIFY_FILE_READ == 1 && NOTIFY_FILE_MARKER == 2 && NOTIFY_FILE_WRITE == 3);
+        FileRequest * request = (FileRequest *)MemAlloc(sizeof(FileRequest), 0, "w9xfile.cpp", s_requestLines[kind & 3]);
         request->kind = kind;
         request->notify = notify;
         request->info = info;
@@ -178,7 +181,7 @@ struct ExeFile final : public CW9xTask {
 namespace {
 
 // The checks shared by both opens once a handle is had.
-ExeFile * CompleteOpen (HANDLE handle, FExeFileNotifyProc notifyProc, unsigned * error, uintptr_t notifyParam, uint64_t * size, uint64_t * lastWriteTime) {
+W9xFile * CompleteOpen (HANDLE handle, FExeFileNotifyProc notifyProc, unsigned * error, uintptr_t notifyParam, uint64_t * size, uint64_t * lastWriteTime) {
     if (GetFileType(handle) != FILE_TYPE_DISK) {
         *error = EXE_FILE_ERR_NOT_FOUND;
         CloseHandle(handle);
@@ -198,11 +201,11 @@ ExeFile * CompleteOpen (HANDLE handle, FExeFileNotifyProc notifyProc, unsigned *
         GetFileTime(handle, nullptr, nullptr, &time);
         *lastWriteTime = ((uint64_t)time.dwHighDateTime << 32) | time.dwLowDateTime;
     }
-    void * block = MemAlloc(sizeof(ExeFile), 0, __FILE__, __LINE__);
-    return new (block) ExeFile(handle, notifyProc, notifyParam);
+    void * block = MemAlloc(sizeof(W9xFile), 0, "w9xfile.cpp", 444);
+    return new (block) W9xFile(handle, notifyProc, notifyParam);
 }
 
-ExeFile * FileOpen (const wchar_t path[], FExeFileNotifyProc notifyProc, unsigned * error, unsigned flags, uintptr_t notifyParam, uint64_t * size, uint64_t * lastWriteTime) {
+W9xFile * FileOpen (const wchar_t path[], FExeFileNotifyProc notifyProc, unsigned * error, unsigned flags, uintptr_t notifyParam, uint64_t * size, uint64_t * lastWriteTime) {
     HANDLE handle = INVALID_HANDLE_VALUE;
     if (flags & EXE_FILE_OPEN_READ_ONLY) {
         *error = EXE_FILE_ERR_SHARING;
@@ -227,7 +230,7 @@ ExeFile * FileOpen (const wchar_t path[], FExeFileNotifyProc notifyProc, unsigne
     return CompleteOpen(handle, notifyProc, error, notifyParam, size, lastWriteTime);
 }
 
-ExeFile * FileOpenEx (const wchar_t path[], FExeFileNotifyProc notifyProc, unsigned * error, uint32_t access, uint32_t disposition, uint32_t share, uint32_t attributes, uintptr_t notifyParam, uint64_t * size, uint64_t * lastWriteTime) {
+W9xFile * FileOpenEx (const wchar_t path[], FExeFileNotifyProc notifyProc, unsigned * error, uint32_t access, uint32_t disposition, uint32_t share, uint32_t attributes, uintptr_t notifyParam, uint64_t * size, uint64_t * lastWriteTime) {
     ASSERT(path);
     ASSERT(notifyProc);
     ASSERT(error);
@@ -242,7 +245,7 @@ ExeFile * FileOpenEx (const wchar_t path[], FExeFileNotifyProc notifyProc, unsig
     return CompleteOpen(handle, notifyProc, error, notifyParam, size, lastWriteTime);
 }
 
-unsigned FileClose (ExeFile * file, uint64_t size) {
+unsigned FileClose (W9xFile * file, uint64_t size) {
     unsigned result = EXE_FILE_ERR_NONE;
     if (size != IO_FILE_DONT_TRUNCATE) {
         CCritSectLock lock(&file->m_lock);
@@ -252,7 +255,7 @@ unsigned FileClose (ExeFile * file, uint64_t size) {
     return result;
 }
 
-unsigned FileRead (ExeFile * file, void * buffer, uint64_t offset, unsigned bytes, unsigned flags, uintptr_t param, ExeFileResult * result) {
+unsigned FileRead (W9xFile * file, void * buffer, uint64_t offset, unsigned bytes, unsigned flags, uintptr_t param, ExeFileResult * result) {
     ExeFileNotify info = {};
     info.param = param;
     info.offset = offset;
@@ -268,7 +271,7 @@ unsigned FileRead (ExeFile * file, void * buffer, uint64_t offset, unsigned byte
     return file->Queue(NOTIFY_FILE_READ, (flags & EXE_FILE_FLAG_NOTIFY) != 0, info);
 }
 
-unsigned FileWrite (ExeFile * file, const void * buffer, uint64_t offset, unsigned bytes, unsigned flags, uintptr_t param, ExeFileResult * result) {
+unsigned FileWrite (W9xFile * file, const void * buffer, uint64_t offset, unsigned bytes, unsigned flags, uintptr_t param, ExeFileResult * result) {
     ExeFileNotify info = {};
     info.param = param;
     info.offset = offset;
@@ -284,21 +287,21 @@ unsigned FileWrite (ExeFile * file, const void * buffer, uint64_t offset, unsign
     return file->Queue(NOTIFY_FILE_WRITE, (flags & EXE_FILE_FLAG_NOTIFY) != 0, info);
 }
 
-unsigned FileFlush (ExeFile * file, bool notify, uint64_t size, uintptr_t param) {
+unsigned FileFlush (W9xFile * file, bool notify, uint64_t size, uintptr_t param) {
     ExeFileNotify info = {};
     info.param = param;
     info.size = size;
     return file->Queue(NOTIFY_FILE_FLUSH, notify, info);
 }
 
-unsigned FileMarker (ExeFile * file, bool notify, uintptr_t param) {
+unsigned FileMarker (W9xFile * file, bool notify, uintptr_t param) {
     ExeFileNotify info = {};
     info.param = param;
     info.size = IO_FILE_DONT_TRUNCATE;
     return file->Queue(NOTIFY_FILE_MARKER, notify, info);
 }
 
-bool FileSetTime (ExeFile * file, uint64_t lastWriteTime) {
+bool FileSetTime (W9xFile * file, uint64_t lastWriteTime) {
     ASSERT(file);
     FILETIME time;
     time.dwLowDateTime = (DWORD)lastWriteTime;

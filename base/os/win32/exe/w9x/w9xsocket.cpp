@@ -20,6 +20,7 @@
 #include "base/rtl/mem.h"
 
 #include <atomic>
+#include <new>
 
 namespace {
 
@@ -68,6 +69,10 @@ struct ExeSocket {
 
     bool IsConnected () const { return (flags.load() & FLAG_CONNECTED) != 0; }
     bool IsDisconnected () const { return (flags.load() & FLAG_DISCONNECTED) != 0; }
+    // A socket that connected is destroyed only once it is disconnected.
+    void AssertClosable () const { ASSERT(IsDisconnected() || !IsConnected()); }
+    // A new socket is neither connected nor disconnected.
+    void AssertNew () const { ASSERT(!IsConnected() && !IsDisconnected()); }
 };
 
 namespace {
@@ -130,7 +135,7 @@ void FreeCommands (ExeSocket * object) {
 }
 
 void DestroyObject (ExeSocket * object) {
-    ASSERT(object->IsDisconnected() || !object->IsConnected());
+    object->AssertClosable();
     RemoveEntry(object);
     if (object->sock != INVALID_SOCKET) {
         closesocket(object->sock);
@@ -138,7 +143,8 @@ void DestroyObject (ExeSocket * object) {
     }
     FreeCommands(object);
     CritSectDelete(&object->lock);
-    delete object;
+    object->~ExeSocket();
+    MemFree(object);
 }
 
 void PostCloseEvent (ExeSocket * object) {
@@ -459,7 +465,7 @@ unsigned Connect (unsigned * socketId, const ExeAddr & peer, FSocketNotifyProc n
     if (recvBufferSize)
         setsockopt(sock, SOL_SOCKET, SO_RCVBUF, (const char *)&recvBufferSize, sizeof(recvBufferSize));
 
-    auto * object = new ExeSocket;
+    auto * object = new (MemAlloc(sizeof(ExeSocket), 0, "w9xsocket.cpp", 1005)) ExeSocket;
     CritSectInit(&object->lock);
     object->notifyProc = notifyProc;
     object->sock = sock;
@@ -475,7 +481,7 @@ unsigned Connect (unsigned * socketId, const ExeAddr & peer, FSocketNotifyProc n
         object->socketId = s_socketIdCounter;
         object->message = SOCKET_MESSAGE_FIRST | (s_messageCounter++ & 0x3FFF);
         s_table.ArrayAdd({ object->socketId, sock, object->message, object, notifyProc });
-        ASSERT(!object->IsConnected() && !object->IsDisconnected());
+        object->AssertNew();
         window = s_window;
     }
     *socketId = object->socketId;

@@ -470,7 +470,7 @@ TEST_F(SocketTest, SendWithNotifyReportsItsParam) {
     ExeSocket * sock = ConnectTo(server, &peer);
     ASSERT_NE(sock, nullptr);
     static const char data[] = "payload";
-    ASSERT_EQ(ExeApiGet().socket->sendNotify(sock, data, 7, 0xBEEF), 1u);
+    ASSERT_EQ(ExeApiGet().socket->socketSendNotify(sock, data, 7, 0xBEEF), 1u);
     int sent = WaitFor(NOTIFY_SOCKET_SENT);
     ASSERT_GE(sent, 0);
     EXPECT_EQ(NoteAt(sent).param, 0xBEEFu);
