@@ -7,6 +7,7 @@
 #include "base/rtl/exe/filetestutil.h"
 
 #include "engine/frame/frlocal.h"
+#include "engine/gr/grtest/grtestfiles.h"
 #include "zq/const/const.h"
 #include "zq/item/cli/itemcli.h"
 #include "zq/pref/pref.h"
@@ -104,11 +105,13 @@ protected:
         FileTestCloseArchive(m_archive);
         DeleteFileW(m_path.c_str());
     }
+    // A real picture: a file the texture reader cannot use is refused and
+    // leaves the archive, to be fetched again.
     static void StoreIcon (FileId id) {
         HFile f = FileOpenIdStream(nullptr, id, 0, FILE_OPEN_WRITE, nullptr);
         ASSERT_TRUE(f);
-        const uint8_t bytes[4] = { 1, 2, 3, 4 };
-        EXPECT_TRUE(FileWrite(f, bytes, sizeof(bytes)));
+        const std::vector<uint8_t> bytes = GrTestArgbTgaFile(4, 4, [] (unsigned, unsigned) { return 0xff806040u; });
+        EXPECT_TRUE(FileWrite(f, bytes.data(), (unsigned)bytes.size()));
         EXPECT_TRUE(FileClose(f));
     }
     // An item of the item client with its icon file and a quantity.
