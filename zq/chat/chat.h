@@ -33,9 +33,11 @@ void ChatLogAdd (const wchar_t text[], unsigned channel);
 const wchar_t * ChatLogEnum (unsigned * index, unsigned * channel, uint64_t * time);
 
 // While held, incoming whispers wait in arrival order; Release shows them.
-// A new log is held.
+// A new log is held. The chat window releases the log while it shows and
+// holds it again when it goes.
 void ChatLogHold ();
 void ChatLogRelease ();
+bool ChatLogExists ();
 // The log-in connection's chat notifications (event 35): whispers and
 // notices.
 void ChatOnNetEvent (const EventHdr & hdr, const void * data);

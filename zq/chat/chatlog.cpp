@@ -98,6 +98,10 @@ void ChatLogTerm () {
     UnregisterHandler(ChatEditOnNetEvent);
 }
 
+bool ChatLogExists () {
+    return s_log != nullptr;
+}
+
 void ChatLogHold () {
     if (s_log)
         s_log->ready = 0;

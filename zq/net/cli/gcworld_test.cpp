@@ -627,6 +627,38 @@ TEST_F(GcWorld, AConnectionEnteringByItsPlayKeyIsShownTheServersOwnPlayer) {
     });
 }
 
+// A character handed over to another map keeps its level and profession:
+// the play key of the next server carries them, as the first one did.
+TEST_F(GcWorld, AHandOverKeepsTheCharactersLevelAndProfession) {
+    m_auth = GcSrvStartAuth(0, "account player@example.test secret\n");
+    ASSERT_TRUE(m_auth);
+    GcSrvSetGameServer(m_auth, m_srv);
+    ASSERT_EQ(GcSrvSetMaps(m_srv, "77 500\n210 501\n"), 2u);
+    uint32_t key = 0;
+    {
+        CCritSectLock lock(&m_auth->lock);
+        key = GcSrvAuthAddKey(m_auth, { L"player@example.test", false, L"Rin Vale", 77, 3, 20 });
+    }
+    In(m_context, [&] { GcConnectGameServer(key, 77, &m_addr, 0, 0, 0); });
+    ASSERT_TRUE(Pump([] { return s_connects.size() == 2; }));
+    ASSERT_EQ(s_connects[1], GC_CONNECT_RESULT_OK);
+    In(m_context, [] {
+        AgentSetConnection(GcGetGameConn());
+        const uint32_t done[] = { MANIFEST_DONE };
+        MsgConnSend(GcGetGameConn(), sizeof(done), done);
+        MsgConnFlush(GcGetGameConn());
+    });
+    ASSERT_TRUE(Pump([] { return CharCliAgentGetControlled() != 0; }));
+    ASSERT_EQ(GcSrvHandOver(m_srv, 210), 1u);
+    CCritSectLock lock(&m_auth->lock);
+    ASSERT_EQ(m_auth->keys.size(), 1u);
+    const GcSrvKey & next = m_auth->keys.begin()->second;
+    EXPECT_EQ(next.character, L"Rin Vale");
+    EXPECT_EQ(next.missionId, 210u);
+    EXPECT_EQ(next.level, 20u);
+    EXPECT_EQ(next.profession, 3u);
+}
+
 } // namespace
 
 namespace {

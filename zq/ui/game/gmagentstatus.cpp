@@ -394,11 +394,13 @@ public:
             FrameMarginsConsume(4, FRAME_MARGINS_RIGHT, &m);
         }
         if (const FrameId name = Child(AGENT_STATUS_CHILD_NAME)) {
-            if (Has(AGENT_STATUS_STYLE_ASSUME_FULL) || (m_agent && AvIsCharView(m_agent))) {
+            // The label keeps inside the bar: a narrow bar gives it the
+            // room left, where it keeps the name whole.
+            const bool left = Has(AGENT_STATUS_STYLE_ASSUME_FULL) || (m_agent && AvIsCharView(m_agent));
+            if (left)
                 FrameMarginsConsume(2, FRAME_MARGINS_LEFT, &m);
-                FrameMarginsPlace(name, FRAME_MARGINS_LEFT | FRAME_MARGINS_CENTER, &m, nullptr);
-            } else
-                FrameMarginsPlace(name, FRAME_MARGINS_CENTER, &m, nullptr);
+            FrameMarginsParams room = { 2, MathMax(m.x1 - m.x0, 0.0f), 0, 0, 0, 0, 0 };
+            FrameMarginsPlace(name, left ? FRAME_MARGINS_LEFT | FRAME_MARGINS_CENTER : FRAME_MARGINS_CENTER, &m, &room);
         }
     }
 

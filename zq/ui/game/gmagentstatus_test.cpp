@@ -512,6 +512,74 @@ TEST_F(AgentWindows, TheNameControlShowsNameAndProfessions) {
     });
 }
 
+// The texts of a name control measured at fixed widths (the test's
+// interface draws no font): the name 60 wide, the profession line 40.
+int32_t FixedTextProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == FRAME_MSG_MEASURE && msg) {
+        const auto * m = static_cast<const FrameMsgMeasure *>(msg);
+        if (m->size)
+            *m->size = { FrameGetChildId(hdr.frameId) == AGENT_NAME_CHILD_NAME ? 60.0f : 40.0f, 14.0f };
+        return 0;
+    }
+    return FrameDefProc(hdr, msg, result);
+}
+
+void FixTexts (FrameId nameControl) {
+    for (int32_t id : { AGENT_NAME_CHILD_NAME, AGENT_NAME_CHILD_PROFESSION })
+        FrameAddClass(FrameGetChild(nameControl, id), FixedTextProc, 0);
+}
+
+// A name too long for its row: the name stays whole and the profession
+// line goes (measured still); given the room again, it comes back. In a
+// status bar (a party row) the label keeps inside the bar.
+TEST_F(AgentWindows, ANarrowNameKeepsTheNameWhole) {
+    In([] {
+        Place(AGENT);
+        GmTestAgentSetLook(AGENT, 0, 0, 12, 1, 0);
+        const std::wstring name = TextEncodeFormat(8, 7, L"Aria Windmere", 0);
+        ASSERT_TRUE(CharCliAgentSetName(AGENT, name.c_str()));
+        const FrameId control = FrameCreate(UiGetRootFrame(), 0, 63, GmAgentNameProc, nullptr, nullptr);
+        FrameSendMessage(control, AGENT_NAME_MSG_SET_AGENT, reinterpret_cast<void *>((uintptr_t)AGENT), nullptr);
+        FixTexts(control);
+        const FrameId nameChild = FrameGetChild(control, AGENT_NAME_CHILD_NAME);
+        const FrameId lineChild = FrameGetChild(control, AGENT_NAME_CHILD_PROFESSION);
+        MathVec2 whole = {};
+        FrameMeasure(&whole, control, { 0, 0 });
+        ASSERT_EQ(whole.x, 106.0f); // 40 + the gap of 6 + 60
+        for (const float width : { 70.0f, 110.0f }) {
+            const bool both = width >= whole.x;
+            SCOPED_TRACE(both ? "room for both" : "room for the name");
+            FrameSetRect(control, { 0, 0 }, { width, 16 });
+            IFrameLayoutPass();
+            IFrameLayoutPass();
+            EXPECT_EQ(FrameIsShown(lineChild) != 0, both);
+            MathVec2 pos = {}, size = {};
+            FrameGetRects(nameChild, &pos, &size, nullptr, nullptr);
+            EXPECT_LE(pos.x + size.x, width);
+            EXPECT_EQ(size.x, 60.0f);
+            MathVec2 measured = {};
+            FrameMeasure(&measured, control, { 0, 0 });
+            EXPECT_EQ(measured.x, whole.x);
+        }
+        FrameDestroy(control);
+
+        const FrameId bar = FrameCreate(UiGetRootFrame(), AGENT_STATUS_STYLE_NO_DOT | AGENT_STATUS_STYLE_ASSUME_FULL, 66, GmAgentStatusProc, reinterpret_cast<void *>((uintptr_t)AGENT), nullptr);
+        const FrameId label = FrameGetChild(bar, AGENT_STATUS_CHILD_NAME);
+        ASSERT_TRUE(label);
+        FixTexts(label);
+        FrameSetRect(bar, { 0, 0 }, { 80, 20 });
+        IFrameLayoutPass();
+        IFrameLayoutPass();
+        MathVec2 pos = {}, size = {};
+        FrameGetRects(label, &pos, &size, nullptr, nullptr);
+        EXPECT_LE(pos.x + size.x, 80.0f);
+        EXPECT_FALSE(FrameIsShown(FrameGetChild(label, AGENT_NAME_CHILD_PROFESSION)));
+        EXPECT_TRUE(FrameIsShown(FrameGetChild(label, AGENT_NAME_CHILD_NAME)));
+        FrameDestroy(bar);
+        CharCliAgentRemoveAll();
+    });
+}
+
 // A party row's leader line: the player's name and professions.
 TEST_F(AgentWindows, TheNameProfessionLineShowsAPlayer) {
     In([] {

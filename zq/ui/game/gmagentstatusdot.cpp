@@ -191,6 +191,16 @@ public:
         if (m.y1 < m.y0)
             m.y1 = m.y0;
         const FrameId line = Child(AGENT_NAME_CHILD_PROFESSION);
+        // The name comes first: the profession line shows only where it
+        // fits beside the whole name (a narrow row keeps the name whole).
+        if (const FrameId name = Child(AGENT_NAME_CHILD_NAME); line && name && FrameIsShown(name)) {
+            MathVec2 lineSize = {}, nameSize = {};
+            FrameMeasure(&lineSize, line, { layout.width, layout.height });
+            FrameMeasure(&nameSize, name, { layout.width, layout.height });
+            const bool fits = lineSize.x + PROFESSION_GAP + nameSize.x <= layout.width;
+            if (FrameIsShown(line) != fits)
+                FrameShow(line, fits);
+        }
         if (line && FrameIsShown(line)) {
             FrameMarginsPlace(line, FRAME_MARGINS_LEFT | FRAME_MARGINS_CENTER | FRAME_MARGINS_CONSUME_WIDTH, &m, nullptr);
             FrameMarginsConsume(PROFESSION_GAP, FRAME_MARGINS_LEFT, &m);
@@ -203,7 +213,10 @@ public:
     void OnMeasure (const FrameMsgMeasure & measure) override {
         if (!measure.size)
             return;
-        const MathVec2 line = Size(Child(AGENT_NAME_CHILD_PROFESSION), measure.width, measure.height);
+        // The profession line is measured though a narrow layout hid it.
+        MathVec2 line = {};
+        if (const FrameId child = Child(AGENT_NAME_CHILD_PROFESSION))
+            FrameMeasure(&line, child, { measure.width, measure.height });
         const MathVec2 name = Size(Child(AGENT_NAME_CHILD_NAME), measure.width, measure.height);
         *measure.size = { line.x + PROFESSION_GAP + name.x, MathMax(line.y, name.y) };
     }

@@ -926,9 +926,14 @@ int32_t GmChatProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         case FRAME_MSG_CREATE:
             ASSERT(hdr.param && !c);
             Create(frame, hdr.param);
+            // The whispers held while no chat window showed come now.
+            if (ChatLogExists())
+                ChatLogRelease();
             break;
         case FRAME_MSG_DESTROY:
             if (c) {
+                if (ChatLogExists())
+                    ChatLogHold();
                 UiSetChatPresent(false);
                 delete c;
                 *hdr.param = nullptr;

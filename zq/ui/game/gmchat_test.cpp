@@ -17,9 +17,12 @@
 #include "zq/const/const.h"
 #include "zq/guild/cli/guildcli.h"
 #include "zq/mission/cli/missionlocal.h"
+#include "zq/net/cli/gc.h"
 #include "zq/pref/pref.h"
 #include "zq/ui/game/templates/templates.h"
 
+#include <cstring>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -163,6 +166,49 @@ protected:
         In([&] { FrameNotifyParent(Child(CHAT_CHILD_TABS), CTL_PAGE_NOTIFY_SELECT, tab, nullptr); });
     }
 };
+
+// A whisper that came while no chat window showed (the chat log holds
+// them) shows once the window is made; the window's going holds them again.
+TEST_F(Chat, WhispersHeldBeforeTheWindowShowInIt) {
+    auto whisper = [] (const wchar_t name[], const wchar_t text[]) {
+        const unsigned textBytes = (unsigned)((std::wcslen(text) + 1) * sizeof(wchar_t));
+        std::vector<uint8_t> data(sizeof(EventMessage) + sizeof(GcNetEventWhisper) + textBytes);
+        GcNetEventWhisper e = {};
+        e.kind = GC_NET_EVENT_WHISPER;
+        wcsncpy(e.senderName, name, 19);
+        const EventMessage msg = { GC_NET_EVENT_WHISPER, 0, (unsigned)(sizeof(e) + textBytes) };
+        std::memcpy(data.data(), &msg, sizeof(msg));
+        std::memcpy(data.data() + sizeof(msg), &e, sizeof(e));
+        std::memcpy(data.data() + sizeof(msg) + sizeof(e), text, textBytes);
+        EventHdr hdr = {};
+        hdr.id = EVENT_MESSAGE;
+        hdr.bytes = (unsigned)data.size();
+        ChatOnNetEvent(hdr, data.data());
+    };
+    auto whispers = [] {
+        unsigned count = 0;
+        for (const Heard & h : HeardList())
+            count += h.msgId == UI_MSG_CHAT_TEXT && h.text == std::to_wstring(COMM_CHANNEL_WHISPER);
+        return count;
+    };
+    In([&] {
+        ChatLogTerm();
+        ChatLogInit();
+        whisper(L"Ode Vane", L"Well met");
+        EXPECT_EQ(whispers(), 0u);
+    });
+    Create();
+    In([&] {
+        EXPECT_EQ(whispers(), 1u);
+        whisper(L"Ode Vane", L"Again");
+        EXPECT_EQ(whispers(), 2u);
+        FrameDestroy(m_chat);
+        m_chat = 0;
+        whisper(L"Ode Vane", L"Gone");
+        EXPECT_EQ(whispers(), 2u);
+        ChatLogTerm();
+    });
+}
 
 // The first state and tab by what the preferences stored and what the map
 // allows.

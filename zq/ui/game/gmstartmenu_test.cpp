@@ -250,6 +250,36 @@ TEST_F(StartMenu, TheGameMenuOpensByItsKeyItsEntryAndEscape) {
     });
 }
 
+// The game menu's store: its link and its S key open the store over the
+// view, which stays (hidden) under it; the menu goes.
+TEST_F(StartMenu, TheGameMenuOpensTheStoreByItsLinkAndItsKey) {
+    for (const bool byKey : { false, true }) {
+        SCOPED_TRACE(byKey ? "the S key" : "the link");
+        In([&] {
+            Map(0, false);
+            UiGameSetViewParam(0);
+            UiGameSetState(UI_GAME_STATE_GAME_VIEW);
+            const FrameId view = FrameGetChild(UiGetGameFrame(), UI_GAME_CHILD_GAME_VIEW);
+            GmViewRunStartMenuEntry(view, 3);
+            const FrameId menu = FrameGetChild(view, GM_VIEW_CHILD_GAME_MENU);
+            ASSERT_TRUE(menu);
+            if (byKey) {
+                FrameMsgKey record = { 'S', 0, 0 };
+                CMsg::Lookup(menu)->msg.Send(FRAME_MSG_KEY_DOWN, &record, nullptr);
+            } else {
+                FrameNotify link = { menu, GM_VIEW_CHILD_GAME_MENU, DLG_MSG_NOTIFY_LINK, GM_GAME_MENU_ANCHOR_STORE, nullptr };
+                EXPECT_TRUE(GmViewOnStartMenuNotify(view, link));
+                FrameDestroy(menu);
+            }
+            EXPECT_EQ(UiGameGetState()->GetState(), (int)UI_GAME_STATE_STORE);
+            EXPECT_TRUE(FrameGetChild(UiGetGameFrame(), UI_GAME_CHILD_STORE));
+            EXPECT_EQ(FrameGetChild(UiGetGameFrame(), UI_GAME_CHILD_GAME_VIEW), view);
+            EXPECT_FALSE(FrameGetChild(view, GM_VIEW_CHILD_GAME_MENU));
+            UiGameSetState(UI_GAME_STATE_LOADING);
+        });
+    }
+}
+
 TEST_F(StartMenu, PopupByTheButtonsQuarter) {
     struct Case {
         const char * what;

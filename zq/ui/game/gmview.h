@@ -575,8 +575,9 @@ void GmViewConfirmLeaveObserving (FrameId view);
 // broadcasts UI_MSG_GAME_MENU, on which the view opens the menu's box
 // (child 136) or closes an open one. Its buttons go back to the character
 // selection (Enter, or C), quit the program (Q) or go back to the game
-// (Escape). Key command 133 (close the windows) opens it too when no window
-// was open.
+// (Escape); the store's link in its text (anchor 1, or S) opens the store
+// over the view, which comes back when the store closes. Key command 133
+// (close the windows) opens it too when no window was open.
 constexpr uint32_t UI_MSG_GAME_MENU = 0x1000016c;
 constexpr int32_t GM_VIEW_CHILD_GAME_MENU = 136;
 constexpr uint32_t GM_TEXT_GAME_MENU_TITLE = 846;
@@ -584,4 +585,5 @@ constexpr uint32_t GM_TEXT_GAME_MENU = 100262;
 constexpr uint32_t GM_TEXT_GAME_MENU_SELECTION = 100263;
 constexpr uint32_t GM_TEXT_GAME_MENU_QUIT = 100264;
 constexpr uint32_t GM_TEXT_GAME_MENU_BACK = 100265;
+constexpr uint32_t GM_GAME_MENU_ANCHOR_STORE = 1;
 void GmViewToggleGameMenu (FrameId view);

@@ -17,6 +17,7 @@
 #include "engine/text/text.h"
 #include "zq/char/cli/charagent.h"
 #include "zq/char/cli/charhero.h"
+#include "zq/param/param.h"
 #include "zq/pref/pref.h"
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/ui.h"
@@ -139,16 +140,25 @@ void GmViewConfirmLeaveObserving (FrameId view) {
 namespace {
 
 // The game menu's letter keys: C goes to the character selection, Q quits,
-// as their buttons do (Enter and Escape are the buttons' own). Leaving
-// and quitting end the view and the box with it.
+// as their buttons do (Enter and Escape are the buttons' own), S opens the
+// store as its link does. Leaving and quitting end the view and the box
+// with it; the store's link closes the box.
 constexpr uint32_t GAME_MENU_KEY_SELECTION = 'C';
 constexpr uint32_t GAME_MENU_KEY_QUIT = 'Q';
+constexpr uint32_t GAME_MENU_KEY_STORE = 'S';
 
 int32_t GameMenuKeysProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     if (hdr.msgId == FRAME_MSG_KEY_DOWN && msg) {
         const uint32_t code = static_cast<const FrameMsgKey *>(msg)->code;
         if (code == GAME_MENU_KEY_SELECTION || code == GAME_MENU_KEY_QUIT) {
             FrameNotifyParent(hdr.frameId, code == GAME_MENU_KEY_QUIT ? DLG_MSG_NOTIFY_NO : DLG_MSG_NOTIFY_YES, 0, nullptr);
+            return 0;
+        }
+        if (code == GAME_MENU_KEY_STORE) {
+            const FrameId box = hdr.frameId;
+            FrameNotifyParent(box, DLG_MSG_NOTIFY_LINK, GM_GAME_MENU_ANCHOR_STORE, nullptr);
+            if (FrameIsValid(box))
+                FrameDestroy(box);
             return 0;
         }
     }
@@ -177,6 +187,7 @@ void GmViewToggleGameMenu (FrameId view) {
     FrameAddClass(box, GameMenuKeysProc, 0);
     FrameAddHotkey(box, GAME_MENU_KEY_SELECTION, 0);
     FrameAddHotkey(box, GAME_MENU_KEY_QUIT, 0);
+    FrameAddHotkey(box, GAME_MENU_KEY_STORE, 0);
     FrameSetTitle(box, TextEncode(GM_TEXT_GAME_MENU_TITLE));
     // In the middle of the view, at the size its text and buttons take.
     MathVec2 pos = {}, size = {}, viewSize = {};
@@ -193,8 +204,11 @@ bool GmViewOnStartMenuNotify (FrameId view, const FrameNotify & n) {
         } else if (n.notifyId == DLG_MSG_NOTIFY_NO) {
             LogMsg(0, L"Game view: the player quits the program from the game menu");
             EventQuitAll();
+        } else if (n.notifyId == DLG_MSG_NOTIFY_LINK && n.value == GM_GAME_MENU_ANCHOR_STORE) {
+            LogMsg(0, L"Game view: the player opens the store from the game menu");
+            (void)UiGameOpenStore(0, ParamGetValue(PARAM_VALUE_STORE_FLAGS), 0);
         }
-        return n.notifyId == DLG_MSG_NOTIFY_YES || n.notifyId == DLG_MSG_NOTIFY_NO || n.notifyId == DLG_MSG_NOTIFY_CANCEL;
+        return n.notifyId == DLG_MSG_NOTIFY_YES || n.notifyId == DLG_MSG_NOTIFY_NO || n.notifyId == DLG_MSG_NOTIFY_CANCEL || n.notifyId == DLG_MSG_NOTIFY_LINK;
     }
     if (n.childId == GM_VIEW_CHILD_LEAVE_OBSERVING) {
         if (n.notifyId == DLG_MSG_NOTIFY_YES)

@@ -60,6 +60,13 @@ stylist_cancel_x=522
 stylist_cancel_y=436
 menu_attributes_x=660
 menu_attributes_y=225
+menu_game_x=660
+menu_game_y=543
+# The game menu's link to the store, and the store's Hide in its top bar.
+game_menu_store_x=284
+game_menu_store_y=287
+store_hide_x=786
+store_hide_y=50
 # The options window's tabs.
 options_tab_y=121
 options_general_tab_x=202
@@ -347,6 +354,21 @@ post click "$menu_attributes_x" "$menu_attributes_y"
 shoot menu_attributes 10 start_menu
 post key 0x48
 shoot "$view" 10 menu_attributes
+
+# The start menu's bottom entry, the game menu, offers the store by the
+# link in its text: the store opens over the game view, which it hides;
+# its Hide closes it (the cart is empty) and the view is back.
+post click 720 576
+post click "$menu_game_x" "$menu_game_y"
+shoot game_menu 10 "$view"
+post click "$game_menu_store_x" "$game_menu_store_y"
+shoot store_game 30 game_menu
+grep -q "Game view: the player opens the store from the game menu" <(zq_log_lines "$out/wine.txt") || {
+    echo "the game menu opened no store"
+    zq_shot_failed=1
+}
+post click "$store_hide_x" "$store_hide_y"
+shoot "$view" 20 store_game
 
 # The server gives the player a dye (its data flags: used by a double
 # click) in the fourth place of the bag, beside the bread bought; all bags

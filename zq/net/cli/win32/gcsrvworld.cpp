@@ -414,7 +414,7 @@ unsigned GcSrvHandOver (GcSrv * srv, uint32_t missionId) {
         order.code = MS_MSG_CONNECT_ORDER;
         {
             CCritSectLock authLock(&auth->lock);
-            order.serverKey = GcSrvAuthAddKey(auth, { stay.account, false, stay.character, missionId, stay.profession });
+            order.serverKey = GcSrvAuthAddKey(auth, { stay.account, false, stay.character, missionId, stay.profession, stay.level });
         }
         static_assert(sizeof(addr) == sizeof(order.serverBlock));
         MemCopy(order.serverBlock, &addr, sizeof(addr));
