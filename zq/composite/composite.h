@@ -31,7 +31,12 @@ constexpr uint32_t COMPOSITE_DATA_FILE = 13290;
 bool CompositeInitialize (bool * again = nullptr);
 // Empties the texture caches and lets the controlled player's composite go.
 void CompositeReset ();
-// The per-frame rebuild of every composite with pending changes.
+// The most composites one CompositeUpdate rebuilds: a frame's share, so
+// that many appearing at once are built over several frames.
+constexpr unsigned COMPOSITE_UPDATE_BUDGET = 8;
+// The per-frame rebuild of the composites with pending changes, oldest
+// first, at most COMPOSITE_UPDATE_BUDGET of them; one still waiting for its
+// files goes behind the others.
 void CompositeUpdate ();
 
 // Creation. out model and out scale may be null. A player composite is

@@ -86,7 +86,7 @@ void CompositeReset () {
 }
 
 void CompositeUpdate () {
-    CompositeBaseUpdateAll();
+    CompositeBaseUpdateSome(COMPOSITE_UPDATE_BUDGET);
 }
 
 HCompositePlayer CompositeCreatePlayer (uint32_t flags, unsigned resolution, uint32_t appearance, const MathVec3 * origin, HModel * outModel, float * outScale) {

@@ -365,6 +365,26 @@ void CompositeBaseUpdateAll () {
     }
 }
 
+void CompositeBaseUpdateSome (unsigned budget) {
+    TList<CICompositeBase> & queue = L().queue;
+    // Each composite queued when the call begins is visited at most once,
+    // oldest first; one still waiting goes to the tail, so that those
+    // behind it get their turn at the next call.
+    CICompositeBase * last = queue.ListTail();
+    for (unsigned n = 0; n < budget; ++n) {
+        CICompositeBase * c = queue.Head();
+        if (!c)
+            break;
+        const bool final = c == last;
+        if (c->Update())
+            queue.ListUnlinkNode(c);
+        else
+            queue.ListLinkTail(c);
+        if (final)
+            break;
+    }
+}
+
 void CompositeBaseRefreshItem (unsigned itemId) {
     if (!itemId)
         return;

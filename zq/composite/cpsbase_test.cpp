@@ -300,3 +300,54 @@ TEST_F(CompositeBase, AgentGeometryOfCompositeAgentsOnly) {
     EXPECT_EQ(ModelDoubleGet(m->m_model)->geometryFiles, (std::vector<uint32_t>{ 4, 5 }));
     Release(m);
 }
+
+namespace {
+
+// A composite whose Update is the test's: it notes its turn and finishes
+// or stays queued as told.
+class CQueuedComposite : public CTestComposite {
+public:
+    CQueuedComposite(std::vector<int> * order, int name)
+        : CTestComposite(11), m_order(order), m_name(name) {
+        CompositeBaseQueue();
+    }
+    bool Update () override {
+        m_order->push_back(m_name);
+        return !m_waiting;
+    }
+    std::vector<int> * m_order;
+    int m_name;
+    bool m_waiting = false;
+};
+
+} // namespace
+
+TEST_F(CompositeBase, AFramesUpdateTakesTheOldestWithinItsBudget) {
+    std::vector<int> order;
+    std::vector<CQueuedComposite *> made;
+    const int n = int(COMPOSITE_UPDATE_BUDGET) + 3;
+    for (int i = 0; i < n; ++i)
+        made.push_back(new CQueuedComposite(&order, i));
+    // The first waits for its files: it goes behind the others and does not
+    // hold them up.
+    made[0]->m_waiting = true;
+    CompositeUpdate();
+    std::vector<int> expected;
+    for (int i = 0; i < int(COMPOSITE_UPDATE_BUDGET); ++i)
+        expected.push_back(i);
+    EXPECT_EQ(order, expected);
+    EXPECT_EQ(CompositeGetQueuedCount(), 4u);
+    order.clear();
+    CompositeUpdate();
+    // Those left, oldest first, then the waiting one, each once a call.
+    expected = { int(COMPOSITE_UPDATE_BUDGET), n - 2, n - 1, 0 };
+    EXPECT_EQ(order, expected);
+    EXPECT_EQ(CompositeGetQueuedCount(), 1u);
+    made[0]->m_waiting = false;
+    order.clear();
+    CompositeUpdate();
+    EXPECT_EQ(order, std::vector<int>{ 0 });
+    EXPECT_EQ(CompositeGetQueuedCount(), 0u);
+    for (CQueuedComposite * c : made)
+        Release(c);
+}

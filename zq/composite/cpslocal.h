@@ -185,6 +185,9 @@ public:
 
 // Walks the update queue once.
 void CompositeBaseUpdateAll ();
+// Updates at most budget composites from the head of the queue; one left
+// pending moves to the tail.
+void CompositeBaseUpdateSome (unsigned budget);
 void CompositeBaseRefreshItem (unsigned itemId);
 // For tests: composites alive and queued.
 unsigned CompositeGetCount ();

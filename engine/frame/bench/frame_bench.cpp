@@ -1,15 +1,17 @@
 // The cost of one frame pass (layout, content update, drawing) for trees
 // of 100, 1,000 and 10,000 frames: unchanged, with one frame changed, and
 // with every frame changed, drawn by the graphics core on its recording
-// back end. The last two columns split the unchanged pass's drawing into
-// the draw cache's replay into the device queues and the flush that hands
-// them to the back end.
+// back end; each the fastest of its rounds, so that a loaded machine's
+// pauses stay out of the figures. The last two columns split the unchanged
+// pass's drawing into the draw cache's replay into the device queues and
+// the flush that hands them to the back end (means of the rounds).
 #include "engine/frame/frlocal.h"
 
 #include "engine/gr/grbuild.h"
 #include "engine/gr/grdev.h"
 #include "engine/gr/grtest/grrecord.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -60,13 +62,19 @@ void Split (unsigned rounds, double * replay, double * flush) {
     *flush = std::chrono::duration<double, std::micro>(handing).count() / rounds;
 }
 
+// The fastest of rounds calls of f, in microseconds.
 template <class F>
 double Microseconds (unsigned rounds, F f) {
-    auto start = std::chrono::steady_clock::now();
-    for (unsigned i = 0; i < rounds; ++i)
+    double best = 0;
+    for (unsigned i = 0; i < rounds; ++i) {
+        auto start = std::chrono::steady_clock::now();
         f();
-    auto end = std::chrono::steady_clock::now();
-    return std::chrono::duration<double, std::micro>(end - start).count() / rounds;
+        auto end = std::chrono::steady_clock::now();
+        const double us = std::chrono::duration<double, std::micro>(end - start).count();
+        if (!i || us < best)
+            best = us;
+    }
+    return best;
 }
 
 } // namespace
@@ -105,7 +113,7 @@ int main (int argc, char ** argv) {
             }
         }
         Pass();
-        unsigned rounds = (count >= 10000 ? 20 : 200) / scale;
+        unsigned rounds = std::max((count >= 10000 ? 20u : 200u) / scale, 5u);
         double unchanged = Microseconds(rounds, Pass);
         double replay, flush;
         Split(rounds, &replay, &flush);
@@ -114,7 +122,7 @@ int main (int argc, char ** argv) {
             FrameInvalidate(frames[next++ % frames.size()]);
             Pass();
         });
-        double all = Microseconds(count >= 10000 ? 1 : 50 / scale, [&] {
+        double all = Microseconds(count >= 10000 ? 3 : 50 / scale, [&] {
             for (FrameId id : frames)
                 FrameInvalidate(id);
             Pass();

@@ -230,6 +230,7 @@ void IDxDeviceReleaseResources (DxContext * context, bool all) {
     ReleaseRef(context->rtDepthSurface);
     context->rtDepthWidth = 0;
     context->rtDepthHeight = 0;
+    ReleaseRef(context->presentEvent);
 }
 
 int IDxDeviceBeginScene (DxContext * context) {
@@ -1175,6 +1176,38 @@ int IDxCmdClear (DxContext * context, const DdiCmdClear & cmd) {
     return DDI_OK;
 }
 
+// Waits, asleep, until the frame presented last has been drawn. The device
+// lets a program queue a few frames before its Present waits for them,
+// and under Wine that wait spins on the processor as long as the drawing
+// takes: waiting here instead leaves the processor to the drawing, while
+// the frame before is still drawn as this one is made. A device that
+// cannot tell, or a frame not drawn within DX_PRESENT_WAIT_MAX ms, waits
+// no more.
+static void WaitForQueuedFrames (DxContext * context) {
+    IDirect3DQuery9 * event = context->presentEvent;
+    if (!event)
+        return;
+    for (unsigned waited = 0; waited < DX_PRESENT_WAIT_MAX; ++waited) {
+        HRESULT hr = event->GetData(nullptr, 0, D3DGETDATA_FLUSH);
+        if (hr != S_FALSE)
+            return;
+        // The system's own sleep: the frame cap's (which tests replace)
+        // measures whole frames.
+        SystemSleep(1);
+    }
+}
+
+// Issues the event that tells when the frame just presented is drawn.
+static void MarkPresented (DxContext * context) {
+    IDirect3DQuery9 *& event = context->presentEvent;
+    if (!event && !context->presentEventRefused && FAILED(context->device->CreateQuery(D3DQUERYTYPE_EVENT, &event))) {
+        event = nullptr;
+        context->presentEventRefused = true;
+    }
+    if (event)
+        event->Issue(D3DISSUE_END);
+}
+
 static void EndFrame (DxContext * context) {
     if (++context->frameNumber == 0)
         context->frameNumber = 1;
@@ -1236,8 +1269,11 @@ int IDxCmdPresent (DxContext * context, const DdiCmdWord & cmd) {
     ReleaseRef(context->depthSurface);
     IDxDeviceDrawOverlay(context);
     if (!cmd.value) {
+        WaitForQueuedFrames(context);
         if (context->device->Present(nullptr, nullptr, nullptr, nullptr) == D3DERR_DEVICELOST)
             context->devLost = 1;
+        else
+            MarkPresented(context);
         if (context->minFrameTime) {
             uint64_t now = s_clock();
             uint64_t elapsed = (now - context->lastPresentTime) / 10000;

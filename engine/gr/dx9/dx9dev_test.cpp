@@ -341,6 +341,35 @@ TEST_F(Dx9Device, LostDeviceIsResetOnlyWhenTheDriverAllows) {
     Dx9HookRemove();
 }
 
+// Each Present issues an event after it, one kept from frame to frame,
+// which the next Present waits for; the device's reset lets it go, and it
+// is made again.
+TEST_F(Dx9Device, PresentsAreMarkedByOneEventKeptFromFrameToFrame) {
+    DxContext * context = Context();
+    ASSERT_EQ(Apply(0x2000), DDI_OK);
+    ASSERT_TRUE(IDxDeviceReset(context));
+    EXPECT_FALSE(context->presentEvent);
+    Dx9HookInstall(context->device);
+    Dx9HookClear();
+    constexpr unsigned CREATE_QUERY_SLOT = 118;
+    for (unsigned frame = 0; frame < 4; ++frame) {
+        ASSERT_EQ(Clear(0xff0000), DDI_OK);
+        ASSERT_EQ(Present(), DDI_OK);
+        EXPECT_EQ(Dx9HookSlotCalls(CREATE_QUERY_SLOT), 1u) << frame;
+    }
+    IDirect3DQuery9 * event = context->presentEvent;
+    ASSERT_TRUE(event);
+    // The same event serves every frame.
+    ASSERT_EQ(Clear(0x00ff00), DDI_OK);
+    ASSERT_EQ(Present(), DDI_OK);
+    EXPECT_EQ(context->presentEvent, event);
+    Dx9HookRemove();
+    ASSERT_TRUE(IDxDeviceReset(context));
+    EXPECT_FALSE(context->presentEvent);
+    EXPECT_EQ(Present(), DDI_OK);
+    EXPECT_TRUE(context->presentEvent);
+}
+
 TEST_F(Dx9Device, WindowSizeReportsAndDisplayChange) {
     DxContext * context = Context();
     ASSERT_EQ(Apply(0x2000), DDI_OK);

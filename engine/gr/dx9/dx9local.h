@@ -22,6 +22,9 @@ void IDxCoreReceive (const IGrDdiCallbacks & callbacks);
 // fatal before it did.
 const IGrDdiDirectCalls & IDxCoreDirect ();
 
+// The longest a Present waits for the frames queued before it (ms).
+constexpr unsigned DX_PRESENT_WAIT_MAX = 250;
+
 // Capability flags of an adapter (devCaps).
 constexpr uint32_t DX_CAPS_CUBE_MIPMAP = 0x1;
 constexpr uint32_t DX_CAPS_ANISOTROPY_4 = 0x2;
@@ -193,6 +196,10 @@ struct DxContext {
     D3DDISPLAYMODE deviceMode;
     uint64_t lastPresentTime;
     uint32_t minFrameTime;
+    // The event issued after the last Present (null: none yet), and
+    // whether the device refused to make one.
+    IDirect3DQuery9 * presentEvent;
+    bool presentEventRefused;
     uint32_t devMode;
     STICKYKEYS savedStickyKeys;
     RECT clientRect;

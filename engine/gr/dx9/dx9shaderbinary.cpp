@@ -84,6 +84,9 @@ struct DxPassRecord {
     std::vector<uint32_t> textures;
     std::vector<uint32_t> samplerProgram;
     std::vector<uint32_t> texGen;
+    // The pass's render state block, copied out of the chunk (whose words
+    // need not be aligned) once, when the technique loads.
+    std::vector<uint32_t> renderStates;
     bool pixelRefusedLogged;
 };
 
@@ -210,6 +213,11 @@ void IDxProgramShaderLoadTechnique (DxProgramShader * shader, const uint8_t * te
         uint32_t vertex = U32(pass + 28);
         r.vertexShaderId = vertex < shaderCount ? IDxShaderCacheRegister(cache, reinterpret_cast<const DxShaderBinary *>(Rel(shaders + 4 * vertex))) : (unsigned)-1;
         r.vertexFlags = U32(pass + 44) | ((programFlags & 0x1000) ? 0x10 : 0);
+        uint32_t words = U32(pass + 8);
+        if (words) {
+            r.renderStates.resize(words);
+            memcpy(r.renderStates.data(), Rel(pass + 12), 4 * size_t(words));
+        }
         IDxProgramShaderBuildSamplerProgram(shader, &r, pass);
     }
 }
@@ -305,11 +313,8 @@ int DxProgramShader::ApplyPass(unsigned index, DxPassInfo * out) {
     out->passFlags = passFlags;
 
     static const uint32_t s_emptyRender[2] = { 0, 0 };
-    uint32_t words = U32(pass + 8);
-    if (words) {
-        std::vector<uint32_t> block(words);
-        memcpy(block.data(), Rel(pass + 12), 4 * size_t(words));
-        IDxShaderApplyRenderStates(m_context, words, block.data());
+    if (!r.renderStates.empty()) {
+        IDxShaderApplyRenderStates(m_context, unsigned(r.renderStates.size()), r.renderStates.data());
     } else {
         IDxShaderApplyRenderStates(m_context, 2, s_emptyRender);
     }

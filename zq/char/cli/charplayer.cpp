@@ -5,6 +5,7 @@
 #include "zq/char/cli/charlocal.h"
 #include "zq/char/cli/chartitle.h"
 
+#include "base/rtl/hash.h"
 #include "base/rtl/log.h"
 #include "base/rtl/str.h"
 #include "engine/frame/frame.h"
@@ -44,6 +45,40 @@ struct Known {
 };
 Known s_known[CHAR_PLAYER_RECORDS_MAX];
 
+// The rows are found by player id and by agent id through two hashes of
+// keys beside the rows (a key of 0 is in neither).
+struct RowKey {
+    uint32_t key = 0;
+    THashLink<RowKey> link;
+    uint32_t GetKey () const { return key; }
+};
+RowKey s_playerKeys[CHAR_PLAYER_RECORDS_MAX];
+RowKey s_agentKeys[CHAR_PLAYER_RECORDS_MAX];
+THash<RowKey> s_byPlayer{ LinkOffsetOf(&RowKey::link), 64 };
+THash<RowKey> s_byAgent{ LinkOffsetOf(&RowKey::link), 64 };
+
+// Row's key in the hash becomes key.
+void Index (THash<RowKey> & hash, RowKey & row, uint32_t key) {
+    if (row.key == key)
+        return;
+    if (row.key)
+        hash.HashRemove(&row);
+    row.key = key;
+    if (key)
+        hash.HashAdd(&row, HashKeyDword(key));
+}
+
+// The row of a key, or -1.
+int RowOf (const THash<RowKey> & hash, const RowKey * keys, uint32_t key) {
+    const RowKey * k = key ? hash.HashFind(key) : nullptr;
+    return k ? int(k - keys) : -1;
+}
+
+void IndexRow (unsigned row) {
+    Index(s_byPlayer, s_playerKeys[row], s_players[row].playerId);
+    Index(s_byAgent, s_agentKeys[row], s_known[row].agentId);
+}
+
 
 // Absent, or a valid coded text that fits.
 bool Fits (const wchar_t text[]) {
@@ -55,10 +90,8 @@ void Copy (wchar_t out[CHAR_TITLE_NAME_CHARS], const wchar_t text[]) {
 }
 
 CharPlayerRecord * FindPlayer (unsigned playerId) {
-    for (unsigned i = 0; i < s_playerCount; ++i)
-        if (s_players[i].playerId == playerId)
-            return &s_players[i];
-    return nullptr;
+    const int row = RowOf(s_byPlayer, s_playerKeys, playerId);
+    return row < 0 ? nullptr : &s_players[row];
 }
 
 // The player's entry, made (with no appearance, title, agent or name) when
@@ -81,6 +114,7 @@ CharPlayerRecord * FindOrAddPlayer (unsigned playerId) {
     s_known[row] = {};
     CharPlayerRecord * p = &s_players[row];
     *p = { playerId, 0, 0 };
+    IndexRow(row);
     return p;
 }
 
@@ -162,6 +196,7 @@ void CharCliPlayerRemoveRecord (unsigned playerId) {
         s_linked[i] = {};
         s_known[i] = {};
         *p = {};
+        IndexRow(unsigned(i));
     }
 }
 
@@ -170,6 +205,7 @@ void CharCliPlayerRemoveAllRecords () {
         s_players[i] = {};
         s_linked[i] = {};
         s_known[i] = {};
+        IndexRow(i);
     }
     s_playerCount = 0;
 }
@@ -184,6 +220,7 @@ bool CharCliPlayerAdd (unsigned playerId, unsigned agentId, const wchar_t name[]
         return false;
     Known & k = KnownOf(p);
     k.agentId = agentId;
+    IndexRow(unsigned(p - s_players));
     StrCopy(k.name, name ? name : L"", CHAR_PLAYER_NAME_CHARS);
     return true;
 }
@@ -214,10 +251,8 @@ const wchar_t * CharCliPlayerGetAccountName (unsigned playerId) {
 unsigned CharCliAgentGetPlayer (unsigned agentId) {
     if (!agentId)
         return 0;
-    for (unsigned i = 0; i < s_playerCount; ++i)
-        if (s_known[i].agentId == agentId)
-            return s_players[i].playerId;
-    return 0;
+    const int row = RowOf(s_byAgent, s_agentKeys, agentId);
+    return row < 0 ? 0 : s_players[row].playerId;
 }
 
 const CharPlayerRecord * CharCliPlayerGetRecord (unsigned playerId) {
@@ -268,6 +303,7 @@ bool CharPlayerSetKnown (unsigned playerId, uint32_t appearance, unsigned agentI
     *agentBefore = k.agentId;
     p->appearance = appearance;
     k.agentId = agentId;
+    IndexRow(unsigned(p - s_players));
     StrCopy(k.name, name, CHAR_PLAYER_NAME_CHARS);
     return true;
 }

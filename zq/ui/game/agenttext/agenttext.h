@@ -84,8 +84,7 @@ public:
     FrameId m_keyFrameId;
     CAgentTextAvoid * m_prev = nullptr; // all avoiding floaters, by age
     CAgentTextAvoid * m_next = nullptr;
-    CAgentTextAvoid * m_sortPrev = nullptr; // this frame's order by height
-    CAgentTextAvoid * m_sortNext = nullptr;
+    unsigned m_rank = 0; // this frame's place in the order by height
 };
 
 // Rising floaters: texts along a float path, numbers along a floater
