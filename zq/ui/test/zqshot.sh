@@ -45,6 +45,9 @@ zq_shot_python=/usr/bin/python3
 [ -x "$zq_shot_python" ] || zq_shot_python=python3
 zq_shot_ocr="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/ocr.py"
 zq_shot_failed=0
+# The seconds between a picture that passed and the one that must show the
+# screen held.
+zq_shot_hold=0.5
 
 # Takes a picture of the window into FILE; false when the display cannot
 # give one (another program's window coming or going).
@@ -179,16 +182,18 @@ zq_shot_check_change () {
 }
 
 # Takes pictures of the window once a second, for up to SECONDS, until one
-# passes its checks; then reads its words. With BEFORE (a picture of this
+# passes its checks and the one taken zq_shot_hold seconds after it passes
+# them too (the screen holds it); then reads the first one's words. With BEFORE (a picture of this
 # run taken before the action), the action must have changed the picture
 # (zq_shot_check_change). Prints the outcome; false, and zq_shot_failed
 # set, when the picture fails.
 #   zq_shoot NAME SECONDS [BEFORE]
 # zq_shot_shared=1 in the caller's call marks a golden another run records.
 zq_shoot () {
-    local name=$1 seconds=$2 before=${3:-} golden taken passed= words
+    local name=$1 seconds=$2 before=${3:-} golden taken held passed= words
     golden="$zq_shot_golden/$name.png"
     taken="$zq_shot_out/$name.png"
+    held="$zq_shot_out/$name-held.png"
     zq_shot_golden_of_before=$zq_shot_golden
     [ -n "$before" ] && [ ! -e "$zq_shot_golden/$before.regions" ] && [ -n "${zq_shot_golden_before:-}" ] && zq_shot_golden_of_before=$zq_shot_golden_before
     if ! zq_shot_read_regions "$zq_shot_golden/$name.regions"; then
@@ -203,10 +208,18 @@ zq_shoot () {
         [ -n "${zq_shot_each:-}" ] && "$zq_shot_each"
         sleep 1
         zq_shot_take "$taken" || continue
-        if zq_shot_check "$name" "$before" "$golden" "$taken"; then
+        zq_shot_check "$name" "$before" "$golden" "$taken" || continue
+        # The screen must hold what it is named for: the picture after the
+        # one that passed passes too (a window that flashes open and shut,
+        # a tag that blinks, a screen shown for a frame on its way to
+        # another fails).
+        [ -n "${zq_shot_each:-}" ] && "$zq_shot_each"
+        sleep "$zq_shot_hold"
+        if zq_shot_take "$held" && zq_shot_check "$name" "$before" "$golden" "$held"; then
             passed=1
             break
         fi
+        zq_shot_why="$name: the screen did not hold: a picture passed, the one ${zq_shot_hold} s after it did not:"$'\n'"${zq_shot_why:-$name: no picture could be taken}"
     done
     words="$zq_shot_golden/$name.words"
     if [ -z "$passed" ]; then

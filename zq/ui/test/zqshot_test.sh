@@ -3,7 +3,9 @@
 # (ocr/form.png): a picture like its golden passes; a label painted out
 # fails its region though the whole picture passes; a step that changed
 # nothing fails its changed region; a picture without its regions, or with
-# a malformed entry, fails; a known fault passes until ZQ_KNOWN_FAULTS=1.
+# a malformed entry, fails; a known fault passes until ZQ_KNOWN_FAULTS=1;
+# a screen that shows its picture for a moment only (a window flashing
+# open, a label blinking) fails.
 #   zqshot_test.sh OUT_DIR
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -61,5 +63,26 @@ sed 's/^changed /known changed /; s/the form.s labels and boxes$/the form'"'"'s 
 cp "$form" "$out/golden/known.png"
 expect pass "a known fault" check known "$form" "$form"
 ZQ_KNOWN_FAULTS=1 expect fail "a known fault turned on" check known "$form" "$form"
+# The screen must hold what it is named for: zq_shoot over a display that
+# shows the pictures of SHOTS in turn, the last one from then on.
+shots=()
+shown=0
+zq_shot_take () {
+    local i=$shown
+    [ "$i" -lt ${#shots[@]} ] || i=$((${#shots[@]} - 1))
+    cp "${shots[$i]}" "$1"
+    shown=$((shown + 1))
+}
+shoot () {
+    shown=0
+    shots=("$@")
+    cp "$out/empty.png" "$out/taken/before.png"
+    zq_shoot form 3 before
+}
+expect pass "a screen that shows the form and holds it" shoot "$out/empty.png" "$form"
+expect fail "a form that flashes open and shut" shoot "$form" "$out/empty.png"
+expect fail "a form whose label blinks" shoot "$form" "$out/no_label.png" "$form" "$out/no_label.png" "$form" "$out/no_label.png"
+expect pass "a form that flashed, then held" shoot "$form" "$out/empty.png" "$form"
+zq_shot_failed=0
 [ "$failures" = 0 ] && echo "the picture checks pass and fail as they must"
 exit "$failures"
