@@ -82,6 +82,8 @@ if [ -z "$closed" ]; then
     echo "no network check window with a Close button"
     exit 1
 fi
+# The pointer leaves the link it clicked, which it would light.
+wine uipost.exe move 512 384
 sleep 4
 alive "the network check's Close"
 
