@@ -3,12 +3,15 @@
 # and its Close, by posted input as a player gives it: the program comes
 # back to the login screen and goes on running (the store's looping 3D
 # sounds, parked and revived, must not outlive their handles), the login
-# screen against its golden picture, and the program closes cleanly with no
-# crash log.
-#   logoutshot.sh ZQ_EXE NETSRV_EXE UIPOST_EXE DATASET_EXE ACCOUNTS GOLDEN_DIR OUT_DIR [--write]
-# With --write the picture taken becomes the golden image.
+# screen against its golden where its features are, its words read back
+# (zqshot.sh), and the program closes cleanly with no crash log, naming no
+# text it has not and asking the file server for no file it has not.
+#   logoutshot.sh ZQ_EXE NETSRV_EXE UIPOST_EXE DATASET_EXE ACCOUNTS GOLDEN_DIR OUT_DIR
+# ZQ_RECORD=store_logout records the golden, as zqshot.sh says.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/zqrun.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/zqshot.sh"
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 exe=$1
 netsrv=$2
 uipost=$3
@@ -16,7 +19,6 @@ dataset=$4
 accounts=$5
 golden=$6
 out=$7
-write=${8:-}
 rm -rf "$out"
 mkdir -p "$out/run"
 cp "$exe" "$out/run/Zq.exe"
@@ -80,37 +82,22 @@ if [ -z "$closed" ]; then
     echo "no network check window with a Close button"
     exit 1
 fi
+# The pointer leaves the link it clicked, which it would light.
+wine uipost.exe move 512 384
 sleep 4
 alive "the network check's Close"
 
-limit=$((800 * 600 / 200))
-# The announcements under the news list's first one change with the day and
-# the week: that part is painted black in both pictures.
-mask="20,280 186,520"
-convert "$golden/store_logout.png" -fill black -draw "rectangle $mask" "$out/store_logout-golden.png" 2>/dev/null || true
-differing=
-matched=
-for _ in $(seq 20); do
-    sleep 1
+# The login screen, checked as the other picture runs check theirs
+# (zqshot.sh: store_logout.regions and store_logout.words beside its
+# golden).
+zq_shot_golden=$golden
+zq_shot_out=$out
+zq_shot_limit=$((800 * 600 / 200))
+still_running () {
     alive "the network check's Close"
-    xwd -root -silent 2>/dev/null | convert xwd:- -crop "$geometry" +repage "$out/store_logout.png" 2>/dev/null || continue
-    [ -n "$write" ] && continue
-    convert "$out/store_logout.png" -fill black -draw "rectangle $mask" "$out/store_logout-compared.png"
-    differing=$(compare -metric AE -fuzz 3.2% "$out/store_logout-golden.png" "$out/store_logout-compared.png" "$out/store_logout-diff.png" 2>&1 || true)
-    if [ "$differing" -le "$limit" ] 2>/dev/null; then
-        matched=1
-        break
-    fi
-done
-if [ -n "$write" ]; then
-    cp "$out/store_logout.png" "$golden/store_logout.png"
-    echo "store_logout: written"
-elif [ -z "$matched" ]; then
-    echo "store_logout: pixels off by more than 8: $differing (at most $limit)"
-    exit 1
-else
-    echo "store_logout: pixels off by more than 8: $differing (at most $limit)"
-fi
+}
+zq_shot_each=still_running
+zq_shoot store_logout 20 || true
 
 zq_close "$zq_pid" || exit 1
 zq_pid=
@@ -123,4 +110,5 @@ if [ -e Halvorik.log ]; then
     head -20 Halvorik.log
     exit 1
 fi
-exit 0
+zq_log_check "$out/wine.txt" "$out/netsrv.txt" "$here/texts.txt" "$here/files.txt" || exit 1
+exit "$zq_shot_failed"

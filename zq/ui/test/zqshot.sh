@@ -14,6 +14,11 @@
 #       changed WxH+X+Y MOST LEAST WHAT as region, and the action made it:
 #                                       more than LEAST of its pixels differ
 #                                       from the picture before the action
+#       filled WxH+X+Y LEAST WHAT       the feature is not blank: more than
+#                                       LEAST of its pixels differ from its
+#                                       commonest colour (a picker's cells,
+#                                       a portrait: a golden recorded blank
+#                                       does not pass it)
 #       mask WxH+X+Y WHAT               left out of the whole comparison
 #                                       (it shows the day)
 #       after BEFORE                    the picture the changed regions
@@ -21,8 +26,9 @@
 #                                       after a window closes: the window's
 #                                       changed regions are then checked)
 #       known changed ... | WHY         a change today's program does not
-#                                       make: reported as a known fault,
-#                                       failing only with ZQ_KNOWN_FAULTS=1
+#       known filled ... | WHY          make, a feature it leaves blank:
+#                                       reported as a known fault, failing
+#                                       only with ZQ_KNOWN_FAULTS=1
 #   NAME.words    the words the picture must show, read by ocr.py (optional;
 #                 the format is in ocr.py)
 # A pixel is off when a channel differs by more than 8 (3.2 %).
@@ -45,6 +51,9 @@ zq_shot_python=/usr/bin/python3
 [ -x "$zq_shot_python" ] || zq_shot_python=python3
 zq_shot_ocr="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/ocr.py"
 zq_shot_failed=0
+# The seconds between a picture that passed and the one that must show the
+# screen held.
+zq_shot_hold=0.5
 
 # Takes a picture of the window into FILE; false when the display cannot
 # give one (another program's window coming or going).
@@ -83,7 +92,7 @@ zq_shot_read_regions () {
             rest=${rest%%|*}
             kind=$region
             read -r region rest <<<"$rest"
-            [ "$kind" = changed ] || { echo "$file:$n: only a changed region can be a known fault"; return 1; }
+            [ "$kind" = changed ] || [ "$kind" = filled ] || { echo "$file:$n: only a changed or a filled region can be a known fault"; return 1; }
         fi
         most=- least=- what=${rest% }
         case $kind in
@@ -98,6 +107,7 @@ zq_shot_read_regions () {
                 continue ;;
             region) read -r most what <<<"$rest" ;;
             changed) read -r most least what <<<"$rest" ;;
+            filled) read -r least what <<<"$rest" ;;
             mask) ;;
             *) echo "$file:$n: unknown entry $kind"; return 1 ;;
         esac
@@ -135,13 +145,42 @@ zq_shot_check () {
     [ "$off" != none ] && [ "$off" -le "$zq_shot_whole" ] || zq_shot_why+="$name: the whole picture: $off pixels off (at most $zq_shot_whole)"$'\n'
     for entry in "${zq_shot_entries[@]}"; do
         IFS='|' read -r kind region most least what why <<<"$entry"
-        [ "$kind" = mask ] && continue
+        [ "$kind" = mask ] || [ "$kind" = filled ] && continue
         off=$(zq_shot_differing "$golden" "$taken" "$region")
         zq_shot_summary+="; $what $off off (at most $most)"
         [ "$off" != none ] && [ "$off" -le "$most" ] || zq_shot_why+="$name: $what ($region): $off pixels off (at most $most)"$'\n'
     done
+    zq_shot_check_filled "$name" "$taken"
     zq_shot_check_change "$name" "$before" "$taken"
     [ -z "$zq_shot_why" ]
+}
+
+# The pixels of REGION of the picture that differ by more than 8 a channel
+# from the region's commonest colour; "none" when it cannot be read.
+#   zq_shot_unlike_commonest PICTURE REGION FLAT (FLAT: a file to write)
+zq_shot_unlike_commonest () {
+    local picture=$1 region=$2 flat=$3 colour
+    colour=$(convert "$picture[$region]" +repage -format %c histogram:info:- 2>/dev/null | sort -rn | head -1 | grep -o '#[0-9A-Fa-f]\{6,8\}' | head -1 || true)
+    [ -n "$colour" ] && convert -size "${region%%+*}" "xc:$colour" -page "$region" "$flat" 2>/dev/null || { echo none; return; }
+    zq_shot_differing "$picture" "$flat" "$region"
+}
+
+# Whether the filled regions of NAME's entries show something in TAKEN (a
+# blank one, unless a known fault, adds to zq_shot_why).
+zq_shot_check_filled () {
+    local name=$1 taken=$2 entry kind region most least what why off
+    for entry in "${zq_shot_entries[@]}"; do
+        IFS='|' read -r kind region most least what why <<<"$entry"
+        [ "$kind" = filled ] || continue
+        off=$(zq_shot_unlike_commonest "$taken" "$region" "$zq_shot_out/$name-flat.png")
+        zq_shot_summary+="; $what $off unlike its commonest colour (more than $least)"
+        [ "$off" != none ] && [ "$off" -gt "$least" ] && continue
+        if [ -n "$why" ] && [ "${ZQ_KNOWN_FAULTS:-}" != 1 ]; then
+            zq_shot_summary+=" (known fault: $why)"
+            continue
+        fi
+        zq_shot_why+="$name: $what ($region) is blank: $off pixels differ from its commonest colour (more than $least must)"$'\n'
+    done
 }
 
 # Whether the action changed the picture: the changed regions of NAME (or,
@@ -179,16 +218,18 @@ zq_shot_check_change () {
 }
 
 # Takes pictures of the window once a second, for up to SECONDS, until one
-# passes its checks; then reads its words. With BEFORE (a picture of this
+# passes its checks and the one taken zq_shot_hold seconds after it passes
+# them too (the screen holds it); then reads the first one's words. With BEFORE (a picture of this
 # run taken before the action), the action must have changed the picture
 # (zq_shot_check_change). Prints the outcome; false, and zq_shot_failed
 # set, when the picture fails.
 #   zq_shoot NAME SECONDS [BEFORE]
 # zq_shot_shared=1 in the caller's call marks a golden another run records.
 zq_shoot () {
-    local name=$1 seconds=$2 before=${3:-} golden taken passed= words
+    local name=$1 seconds=$2 before=${3:-} golden taken held passed= words
     golden="$zq_shot_golden/$name.png"
     taken="$zq_shot_out/$name.png"
+    held="$zq_shot_out/$name-held.png"
     zq_shot_golden_of_before=$zq_shot_golden
     [ -n "$before" ] && [ ! -e "$zq_shot_golden/$before.regions" ] && [ -n "${zq_shot_golden_before:-}" ] && zq_shot_golden_of_before=$zq_shot_golden_before
     if ! zq_shot_read_regions "$zq_shot_golden/$name.regions"; then
@@ -203,10 +244,18 @@ zq_shoot () {
         [ -n "${zq_shot_each:-}" ] && "$zq_shot_each"
         sleep 1
         zq_shot_take "$taken" || continue
-        if zq_shot_check "$name" "$before" "$golden" "$taken"; then
+        zq_shot_check "$name" "$before" "$golden" "$taken" || continue
+        # The screen must hold what it is named for: the picture after the
+        # one that passed passes too (a window that flashes open and shut,
+        # a tag that blinks, a screen shown for a frame on its way to
+        # another fails).
+        [ -n "${zq_shot_each:-}" ] && "$zq_shot_each"
+        sleep "$zq_shot_hold"
+        if zq_shot_take "$held" && zq_shot_check "$name" "$before" "$golden" "$held"; then
             passed=1
             break
         fi
+        zq_shot_why="$name: the screen did not hold: a picture passed, the one ${zq_shot_hold} s after it did not:"$'\n'"${zq_shot_why:-$name: no picture could be taken}"
     done
     words="$zq_shot_golden/$name.words"
     if [ -z "$passed" ]; then
@@ -246,6 +295,7 @@ zq_shot_record () {
     fi
     zq_shot_why=
     zq_shot_summary=
+    zq_shot_check_filled "$name" "$taken"
     zq_shot_check_change "$name" "$before" "$taken"
     words="$zq_shot_golden/$name.words"
     if [ -e "$words" ] && ! "$zq_shot_python" "$zq_shot_ocr" check "$taken" "$words"; then

@@ -3,7 +3,10 @@
 # (ocr/form.png): a picture like its golden passes; a label painted out
 # fails its region though the whole picture passes; a step that changed
 # nothing fails its changed region; a picture without its regions, or with
-# a malformed entry, fails; a known fault passes until ZQ_KNOWN_FAULTS=1.
+# a malformed entry, fails; a known fault passes until ZQ_KNOWN_FAULTS=1;
+# a region that must be filled fails blank, though its golden is; a
+# screen that shows its picture for a moment only (a window flashing open,
+# a label blinking) fails.
 #   zqshot_test.sh OUT_DIR
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -52,7 +55,7 @@ off=$(zq_shot_differing "$form" "$out/no_label.png")
 [ "$off" -gt 0 ] && [ "$off" -le "$zq_shot_limit" ] || { echo "the label's pixels ($off) are not within the whole picture's allowance"; failures=1; }
 expect fail "a step that changed nothing" check form "$form" "$form"
 expect fail "a picture without its regions" zq_shot_read_regions "$out/golden/none.regions"
-for bad in "region 62x16+18 4 the label" "region 62x16+18+82 many the label" "changed 62x16+18+82 4 the label" "area 62x16+18+82 4 the label" "region 62x16+18+82 4" "known changed 62x16+18+82 4 5 the label"; do
+for bad in "region 62x16+18 4 the label" "region 62x16+18+82 many the label" "changed 62x16+18+82 4 the label" "area 62x16+18+82 4 the label" "region 62x16+18+82 4" "known changed 62x16+18+82 4 5 the label" "filled 62x16+18+82 the label" "known region 62x16+18+82 4 the label | why"; do
     echo "$bad" >"$out/golden/bad.regions"
     expect fail "the entry \"$bad\"" zq_shot_read_regions "$out/golden/bad.regions"
 done
@@ -61,5 +64,46 @@ sed 's/^changed /known changed /; s/the form.s labels and boxes$/the form'"'"'s 
 cp "$form" "$out/golden/known.png"
 expect pass "a known fault" check known "$form" "$form"
 ZQ_KNOWN_FAULTS=1 expect fail "a known fault turned on" check known "$form" "$form"
+# A filled region must show something: the form's boxes do, the empty panel
+# (which a golden recorded blank would match) does not.
+# (The golden is the empty panel: the whole picture is let off.)
+cat >"$out/golden/filled.regions" <<'EOF2'
+whole 480000
+filled 296x360+10+10 2000 the form's labels and boxes
+EOF2
+cp "$out/empty.png" "$out/golden/filled.png"
+# alone NAME PICTURE: zq_shot_check's verdict on a picture of no step.
+alone () {
+    zq_shot_read_regions "$out/golden/$1.regions" || return 1
+    zq_shot_check "$1" "" "$out/golden/$1.png" "$2"
+}
+expect pass "a filled region that shows the form" alone filled "$form"
+expect fail "a filled region left blank, as its golden is" alone filled "$out/empty.png"
+sed 's/^filled \(.*\)$/known filled \1 | the form does not show/' "$out/golden/filled.regions" >"$out/golden/known_filled.regions"
+cp "$out/empty.png" "$out/golden/known_filled.png"
+expect pass "a blank region, a known fault" alone known_filled "$out/empty.png"
+ZQ_KNOWN_FAULTS=1 expect fail "a blank region, a known fault turned on" alone known_filled "$out/empty.png"
+
+# The screen must hold what it is named for: zq_shoot over a display that
+# shows the pictures of SHOTS in turn, the last one from then on.
+shots=()
+shown=0
+zq_shot_take () {
+    local i=$shown
+    [ "$i" -lt ${#shots[@]} ] || i=$((${#shots[@]} - 1))
+    cp "${shots[$i]}" "$1"
+    shown=$((shown + 1))
+}
+shoot () {
+    shown=0
+    shots=("$@")
+    cp "$out/empty.png" "$out/taken/before.png"
+    zq_shoot form 3 before
+}
+expect pass "a screen that shows the form and holds it" shoot "$out/empty.png" "$form"
+expect fail "a form that flashes open and shut" shoot "$form" "$out/empty.png"
+expect fail "a form whose label blinks" shoot "$form" "$out/no_label.png" "$form" "$out/no_label.png" "$form" "$out/no_label.png"
+expect pass "a form that flashed, then held" shoot "$form" "$out/empty.png" "$form"
+zq_shot_failed=0
 [ "$failures" = 0 ] && echo "the picture checks pass and fail as they must"
 exit "$failures"
