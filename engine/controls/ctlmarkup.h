@@ -17,6 +17,8 @@
 #include "base/rtl/math.h"
 
 #include <cstdint>
+#include <cwchar>
+#include <string>
 
 struct HGrMaterial__;
 
@@ -101,6 +103,14 @@ const wchar_t * ConvertParamSeries (const wchar_t text[], ParamSeries * paramSer
 const wchar_t * ConvertParamUnsigned (const wchar_t text[], uint32_t * value, bool separatorWarnings);
 // "(a, b, ...)" of count values; the cursor after it, or null.
 const wchar_t * ConvertParamCoordinateFloat (const wchar_t text[], unsigned count, float * format);
+
+// A text from outside (another player's, a server's) as its characters:
+// one quoted run of its length, so that none of them reads as markup.
+// Empty for an empty or null text.
+inline std::wstring QuotedRun (const wchar_t text[]) {
+    const size_t chars = text ? std::wcslen(text) : 0;
+    return chars ? L"<quote=" + std::to_wstring(chars) + L">" + text : std::wstring();
+}
 
 } // namespace CtlTextMl
 

@@ -117,6 +117,16 @@ void ISndCacheProcess (CSndCacheImp * entry) {
                 entry->m_file = nullptr;
                 goto done;
             }
+            // A damaged or foreign file is refused once, said in the log;
+            // the entry then plays nothing as a missing file does.
+            if (!SndDecodeCanOpen(data, bytes)) {
+                LogMsgThrottled(2, __FILE__, __LINE__, L"Sound '%s' refused: no sound in its %u bytes", entry->m_name, bytes);
+                FileUnlock(entry->m_file, data);
+                HandleClose(entry->m_file);
+                entry->m_file = nullptr;
+                entry->m_exists = 0;
+                goto done;
+            }
             unsigned type = entry->m_flags & SND_FLAG_TYPE_MASK;
             bool load = !IsPlainSample(entry->m_flags) || (type < SND_NUM_TYPES && SndGetTypeVolume(type) >= 0.01f && SndDecodeGetTaskCount() < SndGetMaxDecodeTasks());
             if (!load) {

@@ -281,6 +281,9 @@ HDecodeTask SndDecodeTaskCreatePlugin (uint32_t instance);
 using FSndDecodeDoneProc = void (*)(void * data);
 void SndDecodeTaskSetDoneProc (HDecodeTask task, FSndDecodeDoneProc proc, void * data);
 bool SndDecodeShouldStream (const void * data, unsigned bytes, uint32_t flags);
+// Whether the data holds a sound the decoder can play (a layer III frame
+// behind the optional trim header); a file that does not is refused.
+bool SndDecodeCanOpen (const void * data, unsigned bytes);
 void SndDecodeFadeOut (SndDeviceSound * sound, unsigned ms, int32_t fromMb);
 bool SndDecodeStart ();
 void SndDecodeStop ();

@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -499,6 +500,14 @@ bool SndDecodeShouldStream (const void * data, unsigned bytes, uint32_t flags) {
     if ((trims.start || trims.end) && (flags & (SND_FLAG_LOOPING | SND_FLAG_LOOP_COUNT)))
         return false;
     return true;
+}
+
+bool SndDecodeCanOpen (const void * data, unsigned bytes) {
+    if (!data || !bytes)
+        return false;
+    // The record holds the decoder's rings: too large for the stack.
+    std::unique_ptr<Mp3Stream> mp3(new Mp3Stream);
+    return Mp3Open(mp3.get(), data, bytes, nullptr) != 0;
 }
 
 HDecodeTask SndDecodeTaskCreate (HFile file, const void * data, unsigned bytes, uint32_t flags, SndFilter * filter) {

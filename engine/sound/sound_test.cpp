@@ -208,6 +208,12 @@ TEST_F(SoundEngine, BadFilesPlayNothing) {
     EXPECT_EQ(found, 1u);
     LogQueueDestroy(log);
 
+    // Damaged and foreign files: each refused with a line that names it.
+    // A long one of garbage would be streamed, a trim header may lie about
+    // what follows it.
+    std::vector<uint8_t> garbage(300000);
+    for (size_t i = 0; i < garbage.size(); ++i)
+        garbage[i] = (uint8_t) "garbage "[i % 8];
     struct Case {
         const char * name;
         std::vector<uint8_t> bytes;
@@ -215,6 +221,9 @@ TEST_F(SoundEngine, BadFilesPlayNothing) {
         { "empty.mp3", {} },
         { "text.mp3", { 'n', 'o', 't', ' ', 'm', 'p', '3' } },
         { "amponly.mp3", { 'A', 'M', 'P', 1, 0, 0, 0, 2, 0, 0, 0 } },
+        { "amplying.mp3", { 'A', 'M', 'P', 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 'x' } },
+        { "riffwave.mp3", { 'R', 'I', 'F', 'F', 0xff, 0xff, 0xff, 0x7f, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ' } },
+        { "garbage.mp3", garbage },
     };
     for (const Case & c : cases) {
         std::wstring path = Fixture(c.name);
@@ -223,9 +232,15 @@ TEST_F(SoundEngine, BadFilesPlayNothing) {
         if (!c.bytes.empty())
             fwrite(c.bytes.data(), 1, c.bytes.size(), f);
         fclose(f);
+        LogQueue * refusals = LogQueueCreate(0);
         HSound h = SndPlay(path.c_str(), SND_TYPE_EFFECT | SND_FLAG_LEVEL);
         Settle();
         EXPECT_FALSE(SndIsPlaying(h)) << c.name;
+        unsigned refused = 0;
+        for (const std::wstring & line : LoggedLines(refusals))
+            refused += line.find(L"refused: no sound") != std::wstring::npos && line.find(path) != std::wstring::npos;
+        EXPECT_EQ(refused, 1u) << c.name;
+        LogQueueDestroy(refusals);
         HandleClose(h);
     }
     for (HSound h : { a, b })

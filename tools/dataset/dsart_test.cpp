@@ -111,4 +111,57 @@ TEST(DsArt, TheServersItemsHaveIconsWithinTheCellsCut) {
     }
 }
 
+// The empty slots show what they wait for: each named slot's background
+// cell (52 x 64 of the 260 the list cuts from the 512 stored) holds a
+// shape of a good part of the cell, and the shapes of the sword, the
+// shield, the bag and the helm differ from each other.
+TEST(DsArt, TheEmptySlotsShowTheShapesOfWhatTheyWaitFor) {
+    const auto files = WrittenArt();
+    const auto f = files.find(INV_ART_SLOT_BACKGROUNDS);
+    ASSERT_NE(f, files.end());
+    void ** bits = nullptr;
+    uint32_t * palette = nullptr;
+    uint32_t format = 0, levels = 0;
+    Coord2u dims = {};
+    ASSERT_TRUE(GrImageLoad((uint32_t)f->second.size(), f->second.data(), &bits, &palette, &format, &dims, &levels));
+    ASSERT_EQ(format, (uint32_t)GR_FORMAT_ARGB8888);
+    const uint32_t * texels = static_cast<const uint32_t *>(bits[0]);
+    // The cell's texels as the list shows them, with the cell's own face
+    // colour (its middle's top row) taken as empty.
+    const auto cell = [&] (unsigned index) {
+        std::vector<bool> shape(52 * 64);
+        const unsigned x0 = index % 5 * 52, y0 = index / 5 * 64;
+        const auto at = [&] (unsigned x, unsigned y) { return texels[(y0 + y) * dims.x + (x0 + x) * 512 / 260]; };
+        const uint32_t face = at(26, 3);
+        for (unsigned y = 3; y < 61; ++y)
+            for (unsigned x = 3; x < 49; ++x)
+                shape[y * 52 + x] = at(x, y) != face;
+        return shape;
+    };
+    struct Slot {
+        unsigned index;
+        const char * what;
+    };
+    const Slot slots[] = { { 0, "helm" }, { 1, "chest" }, { 2, "gloves" }, { 3, "legs" }, { 5, "boots" }, { 6, "sword" }, { 7, "shield" }, { 9, "costume" }, { 10, "backpack" }, { 11, "bag" }, { 12, "pouch" }, { 14, "costume" }, { 17, "cape" } };
+    std::map<unsigned, std::vector<bool>> shapes;
+    for (const Slot & s : slots) {
+        SCOPED_TRACE(s.what);
+        shapes[s.index] = cell(s.index);
+        unsigned inside = 0;
+        for (bool b : shapes[s.index])
+            inside += b;
+        EXPECT_GT(inside, 52u * 64u / 12) << "too little to read";
+        EXPECT_LT(inside, 52u * 64u * 2 / 3) << "fills the cell";
+    }
+    for (unsigned a : { 6u, 7u, 11u, 0u })
+        for (unsigned b : { 6u, 7u, 11u, 0u })
+            if (a < b) {
+                unsigned differing = 0;
+                for (size_t i = 0; i < shapes[a].size(); ++i)
+                    differing += shapes[a][i] != shapes[b][i];
+                EXPECT_GT(differing, 52u * 64u / 10) << a << " and " << b << " look alike";
+            }
+    GrImageFree(bits);
+}
+
 } // namespace

@@ -20,7 +20,8 @@ constexpr uint32_t CLEAR = 0x00000000;
 constexpr uint32_t CELL_FACE = 0xE0141C2C;
 constexpr uint32_t CELL_EDGE = 0xFF4A5468;
 constexpr uint32_t CELL_EDGE_LIGHT = 0xFF7C8CAE;
-constexpr uint32_t CELL_MARK = 0x404A5A7A;
+constexpr uint32_t SLOT_SHAPE = 0xF0364260;
+constexpr uint32_t SLOT_SHAPE_RIM = 0xF07A88A8;
 constexpr uint32_t GOLD = 0xFFD8B868;
 constexpr uint32_t INK = 0xFFF0F0E8;
 
@@ -65,9 +66,150 @@ uint32_t CellTexel (unsigned x, unsigned y, unsigned w, unsigned h, uint32_t fac
     return (dx < dy ? dx : dy) < 2 ? edge : face;
 }
 
-// The slots' backgrounds: the empty cell, marked by its index (the
-// equipment slot it waits for) with as many faint dots; 13 (the open bag)
-// and 16 (an equipment slot that holds its item) lit with a gold edge.
+// The outlines the empty slots show of what they wait for, in a cell's
+// texels (52 x 64, the middle at (26, 32)): each answers whether (x, y)
+// lies inside its shape.
+bool InEllipse (float x, float y, float cx, float cy, float rx, float ry) {
+    const float u = (x - cx) / rx, v = (y - cy) / ry;
+    return u * u + v * v <= 1;
+}
+
+bool InBox (float x, float y, float x0, float y0, float x1, float y1) {
+    return x >= x0 && x < x1 && y >= y0 && y < y1;
+}
+
+// A sword, point up: the blade narrowing to its tip, the cross-guard, the
+// grip and the pommel.
+bool SwordShape (float x, float y) {
+    const float u = std::fabs(x - 26);
+    if (y >= 6 && y < 14 && u < 3.0f * (y - 6) / 8)
+        return true;
+    return (y >= 14 && y < 42 && u < 3) || InBox(x, y, 13, 42, 39, 46) || (y >= 46 && y < 55 && u < 2.5f) || InEllipse(x, y, 26, 57, 4, 3.5f);
+}
+
+// A heater shield: straight sides from its flat top, curving to a point.
+bool ShieldShape (float x, float y) {
+    const float u = std::fabs(x - 26);
+    if (y < 10 || y >= 56)
+        return false;
+    if (y < 30)
+        return u < 16;
+    const float t = (y - 30) / 26;
+    return u < 16 * std::sqrt(1 - t * t);
+}
+
+// A helm: a dome with a brow band and the eye slit left open.
+bool HelmShape (float x, float y) {
+    const float u = std::fabs(x - 26);
+    if (y >= 33 && y < 36 && u < 10)
+        return false;
+    return (y < 30 && InEllipse(x, y, 26, 30, 16, 18)) || (y >= 30 && y < 48 && u < 16 - (y - 30) * 0.2f);
+}
+
+// A tunic: shoulders, sleeves and a body tapering to the waist, the neck
+// cut out.
+bool ChestShape (float x, float y) {
+    if (InEllipse(x, y, 26, 12, 6, 5))
+        return false;
+    return InBox(x, y, 8, 12, 44, 26) || (y >= 26 && y < 52 && std::fabs(x - 26) < 13);
+}
+
+// Gloves: a mitten with its thumb and cuff.
+bool GlovesShape (float x, float y) {
+    return InBox(x, y, 18, 20, 34, 44) || InEllipse(x, y, 26, 20, 8, 8) || InEllipse(x, y, 15, 34, 5, 7) || InBox(x, y, 16, 44, 36, 52);
+}
+
+// Trousers: the waistband and two legs apart below the seat.
+bool LegsShape (float x, float y) {
+    if (InBox(x, y, 14, 10, 38, 24))
+        return true;
+    return y >= 24 && y < 56 && (InBox(x, y, 14, 24, 25, 56) || InBox(x, y, 27, 24, 38, 56));
+}
+
+// A boot: its shaft and its foot with a round toe.
+bool BootsShape (float x, float y) {
+    return InBox(x, y, 16, 10, 30, 46) || InBox(x, y, 16, 42, 36, 54) || InEllipse(x, y, 36, 48, 6, 6);
+}
+
+// A robe for the first costume slot: wide sleeves over a long skirt.
+bool RobeShape (float x, float y) {
+    if (InEllipse(x, y, 26, 10, 5, 4))
+        return false;
+    return InBox(x, y, 6, 10, 46, 20) || (y >= 20 && y < 58 && std::fabs(x - 26) < 8 + (y - 20) * 0.35f);
+}
+
+// A hat with a brim for the second.
+bool HatShape (float x, float y) {
+    const float u = std::fabs(x - 26);
+    return (y >= 14 && y < 40 && u < 3 + (y - 14) * 0.45f) || InEllipse(x, y, 26, 41, 22, 5);
+}
+
+// A bag tied at its neck: the tie, the knot and the round body.
+bool BagShape (float x, float y) {
+    const float u = std::fabs(x - 26);
+    return (y >= 12 && y < 20 && u < 4 + (y - 12) * 0.5f) || InBox(x, y, 17, 20, 35, 23) || InEllipse(x, y, 26, 38, 16, 16);
+}
+
+// A backpack: its body, the flap and the strap's loop.
+bool BackpackShape (float x, float y) {
+    if (InEllipse(x, y, 26, 12, 5, 5) && !InEllipse(x, y, 26, 12, 3, 3))
+        return true;
+    return InBox(x, y, 12, 16, 40, 56) || InEllipse(x, y, 26, 18, 14, 5);
+}
+
+// A belt pouch: a small purse on a strip of belt.
+bool PouchShape (float x, float y) {
+    return InBox(x, y, 4, 20, 48, 25) || InBox(x, y, 16, 25, 36, 46) || InEllipse(x, y, 26, 46, 10, 6);
+}
+
+// A cape: a mantle widening downwards from its collar.
+bool CapeShape (float x, float y) {
+    return InBox(x, y, 16, 10, 36, 14) || (y >= 14 && y < 56 && std::fabs(x - 26) < 9 + (y - 14) * 0.35f);
+}
+
+using FSlotShape = bool (*)(float, float);
+
+// The shape an empty slot's background shows, by its index: the
+// equipment slots' (invequipment.cpp), the bags' (invbags.cpp) and the
+// cape's; null for the indexes that wait for nothing named.
+FSlotShape SlotShape (unsigned cell) {
+    switch (cell) {
+        case 0:
+            return HelmShape;
+        case 1:
+            return ChestShape;
+        case 2:
+            return GlovesShape;
+        case 3:
+            return LegsShape;
+        case 5:
+            return BootsShape;
+        case 6:
+            return SwordShape;
+        case 7:
+            return ShieldShape;
+        case 9:
+            return HatShape;
+        case 10:
+            return BackpackShape;
+        case 11:
+            return BagShape;
+        case 12:
+            return PouchShape;
+        case 14:
+            return RobeShape;
+        case 17:
+        case 18:
+            return CapeShape;
+        default:
+            return nullptr;
+    }
+}
+
+// The slots' backgrounds: the empty cell, showing the shape of what it
+// waits for (a muted fill inside a light rim), plain for an index that
+// waits for nothing named; 13 (the open bag) and 16 (an equipment slot
+// that holds its item) lit with a gold edge.
 uint32_t SlotBackgroundTexel (unsigned x, unsigned y) {
     const unsigned cell = (y / CELL_H) * 5 + x / CELL_W;
     const unsigned cx = x % CELL_W, cy = y % CELL_H;
@@ -78,13 +220,14 @@ uint32_t SlotBackgroundTexel (unsigned x, unsigned y) {
     if (cell == INV_BAGS_BACKGROUND_OPEN || cell == 16)
         return CellTexel(cx, cy, CELL_W, CELL_H, 0xE0202C44, GOLD);
     const uint32_t c = CellTexel(cx, cy, CELL_W, CELL_H, CELL_FACE, CELL_EDGE);
-    const unsigned dots = cell % 5 + 1, rows = cell / 5 + 1;
-    for (unsigned r = 0; r < rows; ++r)
-        for (unsigned d = 0; d < dots; ++d) {
-            const int u = (int)cx - (int)(CELL_W / 2 - (dots - 1) * 4 + d * 8), v = (int)cy - (int)(CELL_H / 2 - (rows - 1) * 4 + r * 8);
-            if (u * u + v * v <= 4)
-                return CELL_MARK;
-        }
+    if (const FSlotShape shape = SlotShape(cell)) {
+        const float fx = (float)cx + 0.5f, fy = (float)cy + 0.5f;
+        if (c == CELL_EDGE || !shape(fx, fy))
+            return c;
+        // The rim: a texel inside whose neighbour lies outside.
+        const bool rim = !shape(fx - 1.5f, fy) || !shape(fx + 1.5f, fy) || !shape(fx, fy - 1.5f) || !shape(fx, fy + 1.5f);
+        return rim ? SLOT_SHAPE_RIM : SLOT_SHAPE;
+    }
     return c;
 }
 

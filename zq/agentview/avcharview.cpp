@@ -24,6 +24,7 @@
 #include "zq/party/cli/partycli.h"
 
 #include "engine/agent/agent.h"
+#include "engine/controls/ctlmarkup.h"
 #include "engine/frame/frame.h"
 #include "engine/gr/grgeo.h"
 #include "engine/gr/grmat.h"
@@ -919,7 +920,8 @@ const wchar_t * CCharData::NameWithTag(const wchar_t name[]) const {
         else if (GuildCliFindEntryValue(guild) > 1)
             textId = CHAR_TEXT_NAME_ALLY_TAG;
     }
-    return TextEncodeFormat(textId, 10, name, 7, tag, 0);
+    // The tag is the server's: shown as its characters, never as markup.
+    return TextEncodeFormat(textId, 10, name, 7, CtlTextMl::QuotedRun(tag).c_str(), 0);
 }
 
 void CCharData::GetNameInfo(AvTagInfo * name, AvTagInfo * title) {
@@ -930,8 +932,14 @@ void CCharData::GetNameInfo(AvTagInfo * name, AvTagInfo * title) {
     const wchar_t * text = CharCliAgentGetName(GetAgent());
     if (text && !m_player && IsDead())
         text = TextEncodeFormat(CHAR_TEXT_DEAD_NAME, 10, text, 0);
-    else if (text && m_player)
+    else if (text && m_player) {
+        // The tag is marked-up text: a player's name, as the server gives
+        // it, reaches it as its characters, never as markup.
+        const wchar_t * plain = CharCliPlayerGetName(m_player);
+        if (plain && plain[0])
+            text = TextEncodeFormat(CHAR_TEXT_NAME_LITERAL, 7, CtlTextMl::QuotedRun(plain).c_str(), 0);
         text = NameWithTag(text);
+    }
     const uint32_t color = GetColor();
     *name = { text, 0, color, (color & 0x00ffffff) | 0xc0000000, 0 };
     if (title)

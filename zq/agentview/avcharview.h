@@ -211,6 +211,8 @@ constexpr float CHAR_DEEP_WATER = 24;
 // The mission's flag that gives enemies the team marker art.
 constexpr uint32_t CHAR_MISSION_FLAG_TEAM_COLORS = 0x40000;
 
+// Shown as it stands: parameter 7 of string 8.
+constexpr uint32_t CHAR_TEXT_NAME_LITERAL = 8;
 // The name of a dead character that is no player's.
 constexpr uint32_t CHAR_TEXT_DEAD_NAME = 2027;
 // A player's name with its guild's tag: in general, and in outposts for

@@ -671,6 +671,34 @@ TEST_F(CharView, TheNameTagIsTheCharacterClientsNameInItsColour) {
     EXPECT_STREQ(name.text, L"Tomas");
 }
 
+// A player's name is the server's: the tag, which is marked-up text, shows
+// it as its characters, so a name of markup draws no colour and no link.
+TEST_F(CharView, APlayersNameReachesTheTagAsItsCharacters) {
+    const struct {
+        const wchar_t * name;
+        const wchar_t * quoted;
+    } cases[] = {
+        { L"<c=#ff0000>RED</c>", L"<quote=18><c=#ff0000>RED</c>" },
+        { L"<a=1>click</a>", L"<quote=14><a=1>click</a>" },
+        { L"<quote=99>x", L"<quote=11><quote=99>x" },
+        { L"Tomas", L"<quote=5>Tomas" },
+    };
+    for (const auto & c : cases) {
+        SCOPED_TRACE(testing::Message() << c.quoted);
+        ASSERT_TRUE(CharCliPlayerAdd(44, 8, c.name));
+        ASSERT_TRUE(CharCliAgentSetName(8, TextEncodeFormat(8, 7, c.name, 0)));
+        CCharData * player = Create(8, 1, 44);
+        ASSERT_TRUE(player);
+        AvTagInfo name;
+        player->GetNameInfo(&name, nullptr);
+        ASSERT_TRUE(name.text);
+        EXPECT_TRUE(TextValidateCoded(name.text));
+        EXPECT_EQ(std::wstring(name.text), std::wstring(TextEncodeFormat(8, 7, c.quoted, 0)));
+        ManagerDestroyAgent(player);
+        CharCliPlayerRemoveRecord(44);
+    }
+}
+
 } // namespace
 
 namespace {
@@ -741,7 +769,8 @@ TEST_F(CharView, APlayersNameCarriesItsGuildsTag) {
     ASSERT_TRUE(CharCliAgentSetName(8, L"Tomas"));
     ASSERT_TRUE(CharCliAgentSetName(9, L"Mira"));
     const std::wstring tomas = L"Tomas";
-    auto tagged = [] (uint32_t textId, const wchar_t tag[]) { return std::wstring(TextEncodeFormat(textId, 10, L"Tomas", 7, tag, 0)); };
+    // The tag reaches the line as its characters (one quoted run).
+    auto tagged = [] (uint32_t textId, const wchar_t tag[]) { return std::wstring(TextEncodeFormat(textId, 10, L"Tomas", 7, (L"<quote=3>" + std::wstring(tag)).c_str(), 0)); };
     const struct {
         unsigned map;
         uint16_t guild;

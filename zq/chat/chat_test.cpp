@@ -621,7 +621,7 @@ TEST_F(ChatWhisperTest, HeldUntilReleasedThenShownInOrder) {
     Whisper(L"Bob", L"two");
     EXPECT_TRUE(s_posts.empty());
     ChatLogRelease();
-    EXPECT_EQ(Texts(), (Strings{ L"14:1645(Ann|one)", L"14:1645(Bob|two)" }));
+    EXPECT_EQ(Texts(), (Strings{ L"14:1645(<quote=3>Ann|<quote>one)", L"14:1645(<quote=3>Bob|<quote>two)" }));
     Whisper(L"Ann", L"three");
     EXPECT_EQ(s_posts.size(), 3u);
     ChatLogHold();
@@ -635,8 +635,8 @@ TEST_F(ChatWhisperTest, HeldWhispersAreBoundedInCountAndCharacters) {
         Whisper(L"Ann", std::to_wstring(i).c_str());
     ChatLogRelease();
     ASSERT_EQ(s_posts.size(), CHAT_HELD_WHISPERS_MAX);
-    EXPECT_EQ(s_posts.front().text, L"1645(Ann|10)");
-    EXPECT_EQ(s_posts.back().text, L"1645(Ann|" + std::to_wstring(CHAT_HELD_WHISPERS_MAX + 9) + L")");
+    EXPECT_EQ(s_posts.front().text, L"1645(<quote=3>Ann|<quote>10)");
+    EXPECT_EQ(s_posts.back().text, L"1645(<quote=3>Ann|<quote>" + std::to_wstring(CHAT_HELD_WHISPERS_MAX + 9) + L")");
     EXPECT_TRUE(log.Contains("the oldest is dropped"));
     // Long whispers: the oldest go once the characters pass the bound.
     ChatLogHold();
@@ -647,7 +647,7 @@ TEST_F(ChatWhisperTest, HeldWhispersAreBoundedInCountAndCharacters) {
     ChatLogRelease();
     const size_t kept = CHAT_HELD_WHISPER_CHARS_MAX / (3 + 1 + longText.size());
     ASSERT_EQ(s_posts.size(), kept);
-    EXPECT_EQ(s_posts.front().text.substr(0, 10), L"1645(Bob|" + std::to_wstring(12 - kept));
+    EXPECT_EQ(s_posts.front().text.substr(0, 26), L"1645(<quote=3>Bob|<quote>" + std::to_wstring(12 - kept));
 }
 
 TEST_F(ChatWhisperTest, SoundOncePerSenderWithinThreeMinutes) {
@@ -695,8 +695,16 @@ TEST_F(ChatWhisperTest, KnownPlayersOnly) {
     s_tradePartner = L"Tr4";
     for (const wchar_t * name : { L"Pal", L"Fr1", L"Ign", L"Fr3", L"Tr4", L"Other4", L"Stranger" })
         Whisper(name, L"hi");
-    EXPECT_EQ(Texts(), (Strings{ L"14:1645(Pal|hi)", L"14:1645(Fr1|hi)", L"14:1645(Fr3|hi)", L"14:1645(Tr4|hi)" }));
+    EXPECT_EQ(Texts(), (Strings{ L"14:1645(<quote=3>Pal|<quote>hi)", L"14:1645(<quote=3>Fr1|<quote>hi)", L"14:1645(<quote=3>Fr3|<quote>hi)", L"14:1645(<quote=3>Tr4|<quote>hi)" }));
     EXPECT_EQ(s_sounds.size(), 4u);
+}
+
+// The chat line is marked-up text: a whisperer's name and text of markup
+// reach it as their characters, so they draw no colour and make no link.
+TEST_F(ChatWhisperTest, AWhisperOfMarkupReachesTheLineAsItsCharacters) {
+    ChatLogRelease();
+    Whisper(L"<c=#ff0000>R</c>", L"<a=1>click me</a>");
+    EXPECT_EQ(Texts(), (Strings{ L"14:1645(<quote=16><c=#ff0000>R</c>|<quote><a=1>click me</a>)" }));
 }
 
 TEST_F(ChatWhisperTest, Notices) {
@@ -709,7 +717,7 @@ TEST_F(ChatWhisperTest, Notices) {
     const unsigned textId = ChatNoticeText(118);
     ASSERT_NE(textId, 0u);
     Deliver(GC_NET_EVENT_NOTICE, &notice, sizeof(notice));
-    EXPECT_EQ(Texts(), (Strings{ L"10:1917(Ann)", L"10:" + std::to_wstring(textId) + L"(7|Ann|more)" }));
+    EXPECT_EQ(Texts(), (Strings{ L"10:1917(<quote=3>Ann)", L"10:" + std::to_wstring(textId) + L"(7|<quote=3>Ann|<quote=4>more)" }));
     EXPECT_STREQ(ChatEditGetHistoryHead(), L"Ann");
 
     s_posts.clear();
@@ -730,7 +738,7 @@ TEST_F(ChatWhisperTest, Notices) {
     Deliver(GC_NET_EVENT_COUNT, &count, sizeof(count));
     count.count = 30;
     Deliver(GC_NET_EVENT_COUNT, &count, sizeof(count));
-    EXPECT_EQ(Texts(), (Strings{ L"13:1925", L"10:1890(Bob)", L"10:1892(29)", L"10:1892(30)", L"10:1926" }));
+    EXPECT_EQ(Texts(), (Strings{ L"13:1925", L"10:1890(<quote=3>Bob)", L"10:1892(29)", L"10:1892(30)", L"10:1926" }));
 
     // '0': the name of a known identifier; an unknown one shows nothing; a
     // name that fills its field is cut at the field's end.
@@ -741,7 +749,7 @@ TEST_F(ChatWhisperTest, Notices) {
     Deliver(GC_NET_EVENT_IDENTIFIER, &identifier, sizeof(identifier));
     identifier.identifier[0] = 9;
     Deliver(GC_NET_EVENT_IDENTIFIER, &identifier, sizeof(identifier));
-    EXPECT_EQ(Texts(), (Strings{ L"10:1891(Known Name)", L"10:1891(" + std::wstring(20, 0x4141) + L")" }));
+    EXPECT_EQ(Texts(), (Strings{ L"10:1891(<quote=10>Known Name)", L"10:1891(<quote=20>" + std::wstring(20, 0x4141) + L")" }));
     Deliver(GC_NET_EVENT_IDENTIFIER, &identifier, 19);
     EXPECT_EQ(s_posts.size(), 2u);
 

@@ -1,5 +1,6 @@
 #include "base/os/win32/install/install.h"
 #include "base/rtl/array.h"
+#include "engine/controls/ctlmarkup.h"
 #include "engine/sound/snd.h"
 #include "engine/text/text.h"
 #include "zq/char/cli/charplayer.h"
@@ -70,6 +71,12 @@ bool IsKnownSender (const std::wstring & name) {
     }
 }
 
+// Names and texts the servers give reach the chat's marked-up lines as
+// their characters.
+std::wstring Quoted (const std::wstring & text) {
+    return CtlTextMl::QuotedRun(text.c_str());
+}
+
 void PostNotice (unsigned channel, const wchar_t coded[]) {
     CommCliPostCodedText(channel, coded);
 }
@@ -111,7 +118,7 @@ void OnNotice (const void * body, unsigned bytes) {
     const std::wstring second = MsgFieldText(e->text, 512);
     switch (e->code) {
         case 118:
-            PostNotice(COMM_CHANNEL_NOTICE, TextEncodeFormat(CHAT_TEXT_NOTICE_118, FMT_LITERAL1, name.c_str(), 0));
+            PostNotice(COMM_CHANNEL_NOTICE, TextEncodeFormat(CHAT_TEXT_NOTICE_118, FMT_LITERAL1, Quoted(name).c_str(), 0));
             ChatEditAddWhisperName(name.c_str());
             break;
         case 2:
@@ -128,7 +135,7 @@ void OnNotice (const void * body, unsigned bytes) {
         default:
             break;
     }
-    PostNotice(COMM_CHANNEL_NOTICE, TextEncodeFormat(textId, FMT_NUMBER, e->value, FMT_LITERAL2, name.c_str(), FMT_LITERAL3, second.c_str(), 0));
+    PostNotice(COMM_CHANNEL_NOTICE, TextEncodeFormat(textId, FMT_NUMBER, e->value, FMT_LITERAL2, Quoted(name).c_str(), FMT_LITERAL3, Quoted(second).c_str(), 0));
 }
 
 } // namespace
@@ -142,7 +149,11 @@ void ChatShowWhisper (const IncomingWhisper & whisper) {
         SndPlay(path, CHAT_WHISPER_SOUND_FLAGS);
     }
     ChatEditAddWhisperName(whisper.senderName.c_str());
-    PostNotice(COMM_CHANNEL_WHISPER, TextEncodeFormat(CHAT_TEXT_WHISPER, FMT_LITERAL1, whisper.senderName.c_str(), FMT_LITERAL2, whisper.text.c_str(), 0));
+    // The chat line is marked-up text: the sender's name and the text reach
+    // it as their characters (the text behind the quote mark the chat's
+    // rewrite starts from, so that only the links it finds are markup).
+    const std::wstring text = L"<quote>" + whisper.text;
+    PostNotice(COMM_CHANNEL_WHISPER, TextEncodeFormat(CHAT_TEXT_WHISPER, FMT_LITERAL1, CtlTextMl::QuotedRun(whisper.senderName.c_str()).c_str(), FMT_LITERAL2, text.c_str(), 0));
 }
 
 void ChatOnNetEvent (const EventHdr & hdr, const void * data) {
@@ -176,7 +187,7 @@ void ChatOnNetEvent (const EventHdr & hdr, const void * data) {
             std::memcpy(&e, body, sizeof(e));
             GcGuidEntry entry = {};
             if (GcFindByGuid(e.identifier, &entry))
-                PostNotice(COMM_CHANNEL_NOTICE, TextEncodeFormat(CHAT_TEXT_IDENTIFIER, FMT_LITERAL1, MsgFieldText(entry.name, 20).c_str(), 0));
+                PostNotice(COMM_CHANNEL_NOTICE, TextEncodeFormat(CHAT_TEXT_IDENTIFIER, FMT_LITERAL1, Quoted(MsgFieldText(entry.name, 20)).c_str(), 0));
             break;
         }
         case GC_NET_EVENT_NAMED_CODE: {
@@ -186,7 +197,7 @@ void ChatOnNetEvent (const EventHdr & hdr, const void * data) {
             std::memcpy(&e, body, sizeof(e));
             const unsigned textId = e.code ? ChatNoticeText(e.code) : CHAT_TEXT_NAMED_CODE_0;
             if (textId)
-                PostNotice(COMM_CHANNEL_NOTICE, TextEncodeFormat(textId, FMT_LITERAL1, MsgFieldText(e.name, 20).c_str(), 0));
+                PostNotice(COMM_CHANNEL_NOTICE, TextEncodeFormat(textId, FMT_LITERAL1, Quoted(MsgFieldText(e.name, 20)).c_str(), 0));
             break;
         }
         case GC_NET_EVENT_COUNT: {

@@ -323,3 +323,30 @@ TEST(DsOnDevice, CharactersOfDifferentAppearanceDiffer) {
     const unsigned recoloured = Differing(pictures[0], pictures[2], WIDTH / 4, 0, WIDTH * 3 / 4, HEIGHT);
     EXPECT_GT(recoloured, WIDTH * HEIGHT / 100) << "the skin and hair colours do not show";
 }
+
+// The slopes turned from the sun are shaded ground, not a colour of their
+// own: from the start, looking at each of the four ridges, the ridge's
+// rows (above the meadow's far edge, under the sky) are no bluer than the
+// rock and grass they are made of.
+TEST(DsOnDevice, EveryRidgeIsShadedGroundFromTheStart) {
+    DsDevice d;
+    if (!d.Open())
+        GTEST_SKIP() << "no Direct3D 9 device";
+    float altitude = 0;
+    MathVec3 normal;
+    ASSERT_TRUE(MapQueryAltitude({ 0, 0, 0, 0 }, 4, &altitude, &normal));
+    const struct {
+        float x, y;
+        const char * name;
+    } ways[] = { { -1000, 0, "west" }, { 1000, 0, "east" }, { 0, 1000, "north" }, { 0, -1000, "south" } };
+    for (const auto & way : ways) {
+        SCOPED_TRACE(way.name);
+        const MathVec3 eye = { 0, 0, altitude - 220 }, target = { way.x, way.y, altitude - 120 };
+        const std::vector<uint32_t> pixels = Shoot(d.m_device, eye, target, [] (TArray<HGrModel> *) {});
+        Save(pixels, (std::string("ridge_") + way.name + ".tga").c_str());
+        // The picture is read bottom row first: the ridge lies in the rows
+        // from a third to a half of the height up.
+        const Rgb ridge = Mean(pixels, HEIGHT * 11 / 20, HEIGHT * 13 / 20);
+        EXPECT_LT(ridge.b - (ridge.r + ridge.g) / 2, 40) << ridge.r << " " << ridge.g << " " << ridge.b;
+    }
+}

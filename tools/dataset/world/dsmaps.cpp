@@ -50,6 +50,10 @@ TrnTestTerrain MakeTerrain (unsigned cells, float (*height)(unsigned, unsigned),
         t.tileFlags.push_back((uint8_t)((i + 1) << 2));
     }
     t.viewChunks = 4;
+    // The light map's tint, which the ground takes by its darkness: a dark
+    // slate, so that the slopes turned from the sun read as shaded rock and
+    // grass, not as a colour of their own.
+    t.tint = 9 << 11 | 18 << 5 | 10;
     t.elevation = 90;
     t.ambient = 110;
     t.diffuse = 210;

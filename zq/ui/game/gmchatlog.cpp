@@ -11,6 +11,7 @@
 #include "base/rtl/math.h"
 #include "base/rtl/time.h"
 #include "engine/controls/ctl.h"
+#include "engine/controls/ctlmarkup.h"
 #include "engine/frame/frtext.h"
 #include "engine/text/text.h"
 #include "zq/account/cli/accountcli.h"
@@ -232,10 +233,7 @@ void CreateLog (LogInstance * log) {
 // name as one quoted run of its length (the literal keeps every character
 // as one), a text behind the quote mark that the rewrite passes start
 // from, so that only the links they make are markup.
-std::wstring QuotedRun (const wchar_t text[]) {
-    const size_t chars = std::wcslen(text);
-    return chars ? L"<quote=" + std::to_wstring(chars) + L">" + text : std::wstring();
-}
+using CtlTextMl::QuotedRun;
 
 void QuotedText (TArray<wchar_t> * out, const wchar_t coded[]) {
     TextEncodeFormatTo(out, UI_TEXT_LITERAL, 7, L"<quote>", 0);
