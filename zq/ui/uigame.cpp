@@ -41,9 +41,10 @@ namespace {
 // Where the player is on the road into the world.
 enum EWorld : unsigned {
     WORLD_NONE, // in the pre-game, the store or character creation
-    WORLD_ENTERING, // Play was pressed: waiting for the game server and the map
+    // Waiting for a game server and its map: Play was pressed, or a
+    // hand-over to the next game server and map (the road is the same).
+    WORLD_ENTERING,
     WORLD_IN_MAP, // the game view shows the map
-    WORLD_TRAVELLING, // a hand-over: waiting for the next game server and map
 };
 
 struct GameFrame {
@@ -93,7 +94,7 @@ constexpr uint32_t TIMER_LEAVE_WORLD = 3;
 // left: the map was refused, the game server went, the map did not come.
 constexpr uint32_t UI_WORLD_ERROR_MAP_REFUSED = UI_ERROR_CODE_WORLD_MAP_REFUSED;
 constexpr uint32_t UI_WORLD_ERROR_DISCONNECTED = UI_ERROR_CODE_WORLD_DISCONNECTED;
-constexpr uint32_t UI_WORLD_ERROR_TIMED_OUT = 5;
+constexpr uint32_t UI_WORLD_ERROR_TIMED_OUT = UI_ERROR_CODE_WORLD_TIMED_OUT;
 // The player chose to leave (the game menu): no error is shown.
 constexpr uint32_t UI_WORLD_LEFT_BY_CHOICE = 0xFFFFFFFF;
 // Once the map is loaded the loading screen, showing the map's still,
@@ -504,7 +505,7 @@ void Travel (GameFrame & game, const UiMsgDistrictTravel & travel) {
         LogMsg(1, L"Interface: map %u has no game type; no travel", travel.mission);
         return;
     }
-    game.m_world = WORLD_TRAVELLING;
+    game.m_world = WORLD_ENTERING;
     LeaveMap(game);
     ShowWorldLoading(game);
     RedirectMission(gameType, travel.mission, travel.territory, (uint32_t)travel.instance, -1);
@@ -516,7 +517,7 @@ void OnWorldDisconnected (GameFrame & game) {
     if (game.m_world == WORLD_NONE)
         return;
     if (MissionCliIsTransferPending()) {
-        game.m_world = WORLD_TRAVELLING;
+        game.m_world = WORLD_ENTERING;
         LeaveMap(game);
         ShowWorldLoading(game);
         return;
@@ -621,7 +622,7 @@ int32_t UiGameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         case UI_MSG_MISSION_CONNECTING:
             // A connect the server ordered from a map is a hand-over.
             if (GameFrame * game = static_cast<GameFrame *>(*hdr.param); game && game->m_world == WORLD_IN_MAP) {
-                game->m_world = WORLD_TRAVELLING;
+                game->m_world = WORLD_ENTERING;
                 LeaveMap(*game);
                 ShowWorldLoading(*game);
             }
