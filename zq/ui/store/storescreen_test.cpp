@@ -3,6 +3,7 @@
 // notifications its pages and buttons raise; and no card number left
 // behind in the log or in memory.
 #include "zq/ui/store/store.h"
+#include "zq/ui/store/storetest.h"
 
 #include "zq/ui/uidialog.h"
 #include "zq/ui/uitest.h"
