@@ -42,34 +42,11 @@ def strip_comments(text):
     return re.sub(r"//[^\n]*", " ", text)
 
 
-def split_top(body):
-    """The top-level comma-separated items of an initializer's body."""
-    items, depth, start, i, quote = [], 0, 0, 0, None
-    while i < len(body):
-        c = body[i]
-        if quote:
-            if c == "\\":
-                i += 1
-            elif c == quote:
-                quote = None
-        elif c in "\"'":
-            quote = c
-        elif c in "({[":
-            depth += 1
-        elif c in ")}]":
-            depth -= 1
-        elif c == "," and depth == 0:
-            items.append(body[start:i].strip())
-            start = i + 1
-        i += 1
-    if body[start:].strip():
-        items.append(body[start:].strip())
-    return items
-
-
-def braced(text, open_pos):
-    """The text inside the braces that open at open_pos."""
-    depth, i, quote = 0, open_pos, None
+def scan_chars(text, start, opens, closes):
+    """(position, character, depth after it) of each character of text from
+    start that stands outside string and character literals; depth counts
+    the brackets of opens and closes."""
+    depth, i, quote = 0, start, None
     while i < len(text):
         c = text[i]
         if quote:
@@ -79,14 +56,44 @@ def braced(text, open_pos):
                 quote = None
         elif c in "\"'":
             quote = c
-        elif c == "{":
-            depth += 1
-        elif c == "}":
-            depth -= 1
-            if depth == 0:
-                return text[open_pos + 1:i]
+        else:
+            if c in opens:
+                depth += 1
+            elif c in closes:
+                depth -= 1
+            yield i, c, depth
         i += 1
+
+
+def split_top(body):
+    """The top-level comma-separated items of an initializer's body."""
+    items, start = [], 0
+    for i, c, depth in scan_chars(body, 0, "({[", ")}]"):
+        if c == "," and depth == 0:
+            items.append(body[start:i].strip())
+            start = i + 1
+    if body[start:].strip():
+        items.append(body[start:].strip())
+    return items
+
+
+def braced(text, open_pos):
+    """The text inside the braces that open at open_pos."""
+    for i, c, depth in scan_chars(text, open_pos, "{", "}"):
+        if c == "}" and depth == 0:
+            return text[open_pos + 1:i]
     return ""
+
+
+def call_arguments(text, open_pos):
+    """The top-level arguments of the call whose parenthesis opens at
+    open_pos."""
+    end = len(text) - 1
+    for i, c, depth in scan_chars(text, open_pos, "({[", ")}]"):
+        if depth == 0:
+            end = i
+            break
+    return split_top(text[open_pos + 1:end])
 
 
 def table_rows(text, kinds):

@@ -34,7 +34,7 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from dsscan import NOT_FUNCTIONS, STRUCT_RE, TABLE_RE, braced, read_sources, split_top  # noqa: E402
+from dsscan import NOT_FUNCTIONS, STRUCT_RE, TABLE_RE, braced, call_arguments, read_sources, split_top  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TEXTS = os.path.join(HERE, "dstexts.inc")
@@ -172,22 +172,7 @@ def call_ids(text, params):
         return
     call = re.compile(r"\b(" + "|".join(sorted(params)) + r")\s*\(")
     for m in call.finditer(text):
-        depth, i, quote = 1, m.end(), None
-        while i < len(text) and depth:
-            c = text[i]
-            if quote:
-                if c == "\\":
-                    i += 1
-                elif c == quote:
-                    quote = None
-            elif c in "\"'":
-                quote = c
-            elif c in "({[":
-                depth += 1
-            elif c in ")}]":
-                depth -= 1
-            i += 1
-        args = split_top(text[m.end():i - 1])
+        args = call_arguments(text, m.end() - 1)
         for index in params[m.group(1)]:
             if index >= len(args):
                 continue
