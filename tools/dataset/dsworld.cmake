@@ -34,5 +34,5 @@ file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/testdata/dataset_device)
 # A local run in the data set's world: Zq.exe on a new archive logs in to
 # the loopback servers, plays, fetches the start map with its manifest's
 # files and enters it (pictures in build/testdata/dataset_run).
-add_test(NAME dataset_run COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/dsrun.sh $<TARGET_FILE:Zq> $<TARGET_FILE:netsrv_exe> $<TARGET_FILE:uipost> $<TARGET_FILE:dlcheck> $<TARGET_FILE:dataset> ${CMAKE_SOURCE_DIR}/zq/net/cli/win32/accounts.txt ${CMAKE_SOURCE_DIR}/zq/ui/test ${CMAKE_BINARY_DIR}/testdata/dataset_run)
+add_test(NAME dataset_run COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/dsrun.sh $<TARGET_FILE:Zq> $<TARGET_FILE:netsrv_exe> $<TARGET_FILE:uipost> $<TARGET_FILE:dlcheck> $<TARGET_FILE:dataset> ${CMAKE_SOURCE_DIR}/zq/netsrv/accounts.txt ${CMAKE_SOURCE_DIR}/zq/ui/test ${CMAKE_BINARY_DIR}/testdata/dataset_run)
 set_tests_properties(dataset_run PROPERTIES RUN_SERIAL TRUE)

@@ -20,7 +20,7 @@
 #include "engine/dialog/dlg.h"
 #include "zq/net/cli/gc.h"
 #include "zq/net/cli/gclogin.h"
-#include "zq/net/cli/win32/gcsrv.h"
+#include "zq/netsrv/gcsrv.h"
 #include "zq/ui/dialog/uidlg.h"
 
 #include <windows.h>

@@ -1,8 +1,8 @@
 // The loopback authentication server: made-up accounts from a text, the
 // challenge, the login with its encrypted credential or a game token, the
 // character list, the play and delete requests and stored summaries.
-#include "zq/net/cli/win32/gcsrv.h"
-#include "zq/net/cli/win32/gcsrvlocal.h"
+#include "zq/netsrv/gcsrv.h"
+#include "zq/netsrv/gcsrvlocal.h"
 
 #include "base/os/win32/osrandom.h"
 #include "base/rtl/log.h"

@@ -3,8 +3,8 @@
 // map information and the map's manifest, after the client's 0x8f the map
 // entry with the clock and the player's controlled agent, and the agent
 // clock every 100 ms while the client is in the map.
-#include "zq/net/cli/win32/gcsrv.h"
-#include "zq/net/cli/win32/gcsrvlocal.h"
+#include "zq/netsrv/gcsrv.h"
+#include "zq/netsrv/gcsrvlocal.h"
 
 #include "base/os/win32/exe/exeaddr.h"
 #include "base/rtl/log.h"

@@ -2,8 +2,8 @@
 // monsters it puts on its connections, the moves, stops, turns and chat
 // lines of the connection that plays a character relayed to the others,
 // and a character of its own that wanders and speaks now and then.
-#include "zq/net/cli/win32/gcsrv.h"
-#include "zq/net/cli/win32/gcsrvlocal.h"
+#include "zq/netsrv/gcsrv.h"
+#include "zq/netsrv/gcsrvlocal.h"
 
 #include "zq/char/cli/charappear.h"
 #include "zq/char/cli/charbuild.h"

@@ -11,7 +11,7 @@
 // greeting each client that enters once and now and then saying a remark of
 // its walk, until
 // its standard input ends; lines on it are orders (below).
-#include "zq/net/cli/win32/gcsrv.h"
+#include "zq/netsrv/gcsrv.h"
 
 #include "zq/item/cli/itemcli.h"
 #include "zq/net/cli/gc.h"
