@@ -11,7 +11,7 @@
 #include "engine/gr/grtest/grrecord.h"
 #include "engine/gr/grtest/grtestfiles.h"
 #include "engine/map/map.h"
-#include "engine/map/test/mapwriter.h"
+#include "engine/map/writer/mapwriter.h"
 #include "zq/char/cli/charappear.h"
 #include "zq/char/cli/charcompass.h"
 #include "zq/char/cli/charfight.h"
