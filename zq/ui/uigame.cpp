@@ -268,21 +268,11 @@ void CloseStore (GameFrame & game) {
 
 // The map and what stands on it go, in the order they were built: the
 // game view (its agent view with it), the agents, the map. The played
-// character stays (the view's going leaves it).
+// character stays: leaving the world (the character session's end) leaves
+// it.
 void LeaveMap (GameFrame & game) {
-    const FrameId view = FrameGetChild(game.m_frame, UI_GAME_CHILD_GAME_VIEW);
-    wchar_t name[GC_CHARACTER_CHARS] = {};
-    uint8_t summary[CHAR_SUMMARY_BYTES_MAX];
-    unsigned summaryBytes = 0;
-    const bool played = view && UiPlayedIsActive();
-    if (played) {
-        StrCopy(name, UiPlayedGetName(), GC_CHARACTER_CHARS);
-        summaryBytes = CharSummaryEncode(*UiPlayedGetSummary(), summary);
-    }
-    if (view)
+    if (const FrameId view = FrameGetChild(game.m_frame, UI_GAME_CHILD_GAME_VIEW))
         FrameDestroy(view);
-    if (played)
-        UiPlayedBegin(name, summaryBytes, summary);
     AgentUpdate(true);
     UiLoadingDropStill();
     if (MapIsCreated())
