@@ -2,7 +2,7 @@
 # Installs what is missing, builds and runs Zq.exe under Wine; arguments
 # go to the program. Unless they name servers of their own (-authsrv,
 # -port or -filesrv), the loopback servers (netsrv) start on 127.0.0.1
-# with the made-up accounts of zq/net/cli/win32/accounts.txt and a file
+# with the made-up accounts of zq/netsrv/accounts.txt and a file
 # server of the files in build/files (each named by its id in eight
 # hexadecimal digits), Zq.exe logs in to them, and they stop when the
 # program ends; --local first asks for them by name (they start anyway).
@@ -72,7 +72,7 @@ if [ -n "$local_servers" ]; then
         read -r wander_x wander_y <<<"$ZQ_WANDERER"
         wanderer=(-wanderer "$wander_x" "$wander_y")
     fi
-    wine build/bin/netsrv.exe 0 0 -auth 0 "$(winepath -w zq/net/cli/win32/accounts.txt)" -characters "$(winepath -w build/characters.txt)" -prefs "$(winepath -w build/prefs.txt)" -files 0 "$(winepath -w build/files)" "${wanderer[@]}" <"$netsrv_dir/in" >"$netsrv_dir/out" 2>&1 &
+    wine build/bin/netsrv.exe 0 0 -auth 0 "$(winepath -w zq/netsrv/accounts.txt)" -characters "$(winepath -w build/characters.txt)" -prefs "$(winepath -w build/prefs.txt)" -files 0 "$(winepath -w build/files)" "${wanderer[@]}" <"$netsrv_dir/in" >"$netsrv_dir/out" 2>&1 &
     netsrv_pid=$!
     exec 7>"$netsrv_dir/in"
     # Every server it names is passed on: the program never starts with
@@ -87,7 +87,7 @@ if [ -n "$local_servers" ]; then
     auth_port=$netsrv_auth_port
     files_port=$netsrv_files_port
     tr -d '\r' <"$netsrv_dir/out"
-    echo "Log in with one of the accounts above; their passwords are in zq/net/cli/win32/accounts.txt."
+    echo "Log in with one of the accounts above; their passwords are in zq/netsrv/accounts.txt."
     set -- -authsrv 127.0.0.1 -port "$auth_port" -filesrv "127.0.0.1:$files_port" "$@"
 fi
 stop_netsrv () {

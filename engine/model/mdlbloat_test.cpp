@@ -2,7 +2,7 @@
 
 #include "base/rtl/exe/filetestutil.h"
 #include "base/rtl/log.h"
-#include "engine/model/mdltestwriter.h"
+#include "engine/model/writer/mdlwriter.h"
 
 #include <gtest/gtest.h>
 

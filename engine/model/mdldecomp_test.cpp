@@ -3,7 +3,7 @@
 #include "base/rtl/testmutate.h"
 #include "engine/gr/grfvf.h"
 #include "engine/model/mdltestcodec.h"
-#include "engine/model/mdltestwriter.h"
+#include "engine/model/writer/mdlwriter.h"
 
 #include <gtest/gtest.h>
 

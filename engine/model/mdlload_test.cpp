@@ -6,7 +6,7 @@
 #include "engine/gr/grmat.h"
 #include "engine/model/mdlbloat.h"
 #include "engine/model/mdldecomp.h"
-#include "engine/model/mdltestwriter.h"
+#include "engine/model/writer/mdlwriter.h"
 
 #include <gtest/gtest.h>
 

@@ -17,8 +17,8 @@
 #include "engine/model/mdllocal.h"
 #include "engine/model/mdlmodel.h"
 #include "engine/model/mdltestmodel.h"
-#include "engine/model/mdltestwriter.h"
 #include "engine/model/mdltexlocal.h"
+#include "engine/model/writer/mdlwriter.h"
 
 #include <gtest/gtest.h>
 

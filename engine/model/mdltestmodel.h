@@ -11,7 +11,7 @@
 #include "engine/model/mdlbloat.h"
 #include "engine/model/mdlload.h"
 #include "engine/model/mdlmodel.h"
-#include "engine/model/mdltestwriter.h"
+#include "engine/model/writer/mdlwriter.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "engine/gr/grtest/grrecord.h"
 #include "engine/model/mdlload.h"
 #include "engine/model/mdltesteffects.h"
-#include "engine/model/mdltestwriter.h"
+#include "engine/model/writer/mdlwriter.h"
 
 #include <gtest/gtest.h>
 

@@ -203,12 +203,7 @@ void CStringCache::Poll(StringFile * file, unsigned elapsedMs) {
         if (now >= TEXT_FILE_WAIT_MS) {
             // The waiters get the empty text rather than waiting forever.
             LogMsg(2, "Text string file of language %u strings %u to %u not available", file->language, file->firstId, file->endId - 1);
-            if (file->file)
-                HandleClose(file->file);
-            file->file = nullptr;
-            file->elapsed = 0;
-            file->loadingLink.LinkUnlink();
-            ServeRange(file);
+            EndLoading(file);
         }
         return;
     }
@@ -292,16 +287,19 @@ void CStringCache::FileUnavailable(FileId fileId, unsigned currentLanguage) {
                 m_unavailable[language] = true;
                 LogMsg(1, "Text: a string file of language %u cannot be had: the language has no strings", language);
             }
-            if (file->loadingLink.IsLinked()) {
-                if (file->file)
-                    HandleClose(file->file);
-                file->file = nullptr;
-                file->elapsed = 0;
-                file->loadingLink.LinkUnlink();
-                ServeRange(file);
-            }
+            if (file->loadingLink.IsLinked())
+                EndLoading(file);
         }
     }
+}
+
+void CStringCache::EndLoading(StringFile * file) {
+    if (file->file)
+        HandleClose(file->file);
+    file->file = nullptr;
+    file->elapsed = 0;
+    file->loadingLink.LinkUnlink();
+    ServeRange(file);
 }
 
 void CStringCache::ServeRange(StringFile * file) {

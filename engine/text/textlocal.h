@@ -156,6 +156,9 @@ private:
     bool ReadFile (StringFile * file, bool whole);
     void Store (unsigned language, uint32_t stringId, const StringHeader * record);
     void ServeRange (StringFile * file);
+    // Stops loading the file: it is closed and its waiters are served with
+    // what the cache holds.
+    void EndLoading (StringFile * file);
 
     // Languages one of whose string files cannot be had: they count as
     // languages without strings.

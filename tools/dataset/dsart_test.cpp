@@ -5,7 +5,7 @@
 #include "tools/dataset/dsui.h"
 
 #include "engine/gr/grimage.h"
-#include "zq/net/cli/win32/gcsrv.h"
+#include "zq/netsrv/gcsrv.h"
 #include "zq/ui/game/inventory/inv.h"
 
 #include <gtest/gtest.h>

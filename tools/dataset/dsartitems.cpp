@@ -7,7 +7,7 @@
 #include "tools/dataset/dsui.h"
 
 #include "engine/gr/grtest/grtestfiles.h"
-#include "zq/net/cli/win32/gcsrv.h"
+#include "zq/netsrv/gcsrv.h"
 #include "zq/ui/game/inventory/inv.h"
 
 #include <algorithm>
@@ -474,7 +474,7 @@ struct ItemIcon {
     uint32_t (*texel)(float, float);
 };
 
-// The servers' own items (zq/net/cli/win32/gcmerchantsrv.cpp's table).
+// The servers' own items (zq/netsrv/gcmerchantsrv.cpp's table).
 const ItemIcon s_icons[] = {
     { GC_SRV_MERCHANT_ITEM + 0, StonesIcon },
     { GC_SRV_MERCHANT_ITEM + 1, StaffIcon },

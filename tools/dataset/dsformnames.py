@@ -27,20 +27,19 @@ import os
 import re
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from dsscan import NOT_FUNCTIONS, STRUCT_RE, braced, read_sources, split_top, table_rows  # noqa: E402
+
 HERE = os.path.dirname(os.path.abspath(__file__))
-SOURCE_DIRS = ("zq", "engine", "net")
 
 WIDE_RE = re.compile(r'L"((?:[^"\\]|\\.)*)"')
 APPLY_RE = re.compile(r"\bFrameApplyForm\s*\(\s*[^,;]*,\s*L\"((?:[^\"\\]|\\.)*)\"\s*\)")
 FORM_FUNCTION_RE = re.compile(r"\b(\w*Form(?!at)\w*)\s*\([^;{}()]*\)\s*(?:const\s*)?(?:override\s*)?\{")
 FORM_VARIABLE_RE = re.compile(r"\b(\w*[fF]orm(?!at)\w*)\s*=\s*([^;{}]*);")
 REGISTER_RE = re.compile(r"\b\w*RegisterForm\s*\(\s*[^,;]*,\s*([^,;()]+)\s*,")
-STRUCT_RE = re.compile(r"\bstruct\s+(\w+)\s*\{([^{}]*)\}\s*;")
-TABLE_RE = re.compile(r"\b(?:static\s+)?(?:constexpr\s+|const\s+)+(\w+)\s+(\w+)\s*\[[^\]]*\]\s*=\s*\{")
 FORM_FIELD_RE = re.compile(r"^\s*const\s+wchar_t\s*\*\s*(\w+)\s*$")
 INCLUDE_RE = re.compile(r'#include\s+"tools/dataset/(dsforms\w*\.inc)"')
 SECTION_RE = re.compile(r'^\s*"\[([^\]\r\n]+)\]\\r\\n"', re.M)
-NOT_FORM_FUNCTIONS = ("if", "for", "while", "switch", "catch", "return")
 # A form's name is a word or words joined by hyphens (CharCreate-StateName);
 # the engine's own form loader names none.
 FORM_NAME_RE = re.compile(r"^[A-Za-z][A-Za-z0-9]*(?:-[A-Za-z0-9]+)*$")
@@ -89,67 +88,12 @@ AWAITED = (
 )
 
 
-def source_files(root):
-    for top in SOURCE_DIRS:
-        for folder, dirs, files in os.walk(os.path.join(root, top)):
-            if os.path.relpath(folder, root).replace(os.sep, "/").startswith(SKIP_DIRS):
-                continue
-            dirs[:] = [d for d in dirs if d not in ("test", "tests", "bench", "tools", "standin")]
-            for f in files:
-                if (f.endswith(".cpp") or f.endswith(".h")) and not f.endswith("_test.cpp") and "double" not in f:
-                    yield os.path.join(folder, f)
 
 
-def strip_comments(text):
-    text = re.sub(r"/\*.*?\*/", " ", text, flags=re.S)
-    return re.sub(r"//[^\n]*", "", text)
 
 
-def split_top(body):
-    """The top-level comma-separated items of an initializer's body."""
-    items, depth, start, i, quote = [], 0, 0, 0, None
-    while i < len(body):
-        c = body[i]
-        if quote:
-            if c == "\\":
-                i += 1
-            elif c == quote:
-                quote = None
-        elif c in "\"'":
-            quote = c
-        elif c in "({[":
-            depth += 1
-        elif c in ")}]":
-            depth -= 1
-        elif c == "," and depth == 0:
-            items.append(body[start:i].strip())
-            start = i + 1
-        i += 1
-    if body[start:].strip():
-        items.append(body[start:].strip())
-    return items
 
 
-def braced(text, open_pos):
-    """The text inside the braces that open at open_pos."""
-    depth, i, quote = 0, open_pos, None
-    while i < len(text):
-        c = text[i]
-        if quote:
-            if c == "\\":
-                i += 1
-            elif c == quote:
-                quote = None
-        elif c in "\"'":
-            quote = c
-        elif c == "{":
-            depth += 1
-        elif c == "}":
-            depth -= 1
-            if depth == 0:
-                return text[open_pos + 1:i]
-        i += 1
-    return ""
 
 
 def form_fields(texts):
@@ -178,7 +122,7 @@ def scan_text(text, fields):
     for m in APPLY_RE.finditer(text):
         asked.append(m.group(1))
     for m in FORM_FUNCTION_RE.finditer(text):
-        if m.group(1) in NOT_FORM_FUNCTIONS or "RegisterForm" in m.group(1):
+        if m.group(1) in NOT_FUNCTIONS or "RegisterForm" in m.group(1):
             continue
         asked.extend(WIDE_RE.findall(braced(text, m.end() - 1)))
     variables = {}
@@ -186,16 +130,10 @@ def scan_text(text, fields):
         names = WIDE_RE.findall(m.group(2))
         variables.setdefault(m.group(1), []).extend(names)
         asked.extend(names)
-    for m in TABLE_RE.finditer(text):
-        if m.group(1) not in fields:
-            continue
-        for row in split_top(braced(text, m.end() - 1)):
-            if not row.startswith("{"):
-                continue
-            items = split_top(row[1:-1])
-            for index in fields[m.group(1)]:
-                if index < len(items):
-                    asked.extend(WIDE_RE.findall(items[index]))
+    for kind, _, items in table_rows(text, fields):
+        for index in fields[kind]:
+            if index < len(items):
+                asked.extend(WIDE_RE.findall(items[index]))
     for m in REGISTER_RE.finditer(text):
         arg = m.group(1).strip()
         registered.update(WIDE_RE.findall(arg))
@@ -206,7 +144,7 @@ def scan_text(text, fields):
 def scan(root):
     """Maps each form name the code asks for and does not register to the
     files that ask for it."""
-    files = [(p, strip_comments(open(p, encoding="utf-8", errors="replace").read())) for p in source_files(root)]
+    files = list(read_sources(root, SKIP_DIRS).items())
     fields = form_fields([t for _, t in files])
     asked, registered = {}, set()
     for path, text in files:

@@ -33,11 +33,13 @@ import os
 import re
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from dsscan import NOT_FUNCTIONS, STRUCT_RE, TABLE_RE, braced, call_arguments, read_sources, split_top  # noqa: E402
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 TEXTS = os.path.join(HERE, "dstexts.inc")
 # The installer's and the crash dialog's texts (base) are tables of their
 # own; the text engine's own constants are counts.
-SOURCE_DIRS = ("zq", "engine", "net")
 SKIP_DIRS = ("engine/text",)
 APP_STRING_COUNT_RE = re.compile(r"APP_STRING_COUNT\s*=\s*(\d+)")
 
@@ -74,9 +76,7 @@ ENCODER_RE = re.compile(r"\bText(?:Encode|EncodeFormat)\s*\(\s*(\d+)\s*[,)]|\bTe
 # do the elements of an array of numbers whose name says text
 # (s_labelText[] = { 348, 349 }). The rows of a table of such records are
 # read by position.
-STRUCT_RE = re.compile(r"\bstruct\s+(\w+)\s*\{([^{}]*)\}\s*;")
 FIELD_RE = re.compile(r"^\s*(?:const\s+)?([\w:]+(?:\s*\*)?)\s+(\w+)\s*(\[[^\]]*\])?\s*(?:=[^;]*)?$")
-TABLE_RE = re.compile(r"\b(?:static\s+)?(?:constexpr\s+|const\s+)+(\w+)\s+(\w+)\s*\[[^\]]*\]\s*=\s*\{")
 NUMBER_TYPES = ("uint32_t", "unsigned", "int", "int32_t", "uint16_t")
 
 
@@ -90,51 +90,8 @@ def names_text(name):
     return (tip or any(w in lower for w in TEXT_FIELD_WORDS)) and not any(w in lower for w in ("texture", "style", "color", "colour", "flag", "chars", "len", "count"))
 
 
-def split_top(body):
-    """The top-level comma-separated items of an initializer's body."""
-    items, depth, start, i, quote = [], 0, 0, 0, None
-    while i < len(body):
-        c = body[i]
-        if quote:
-            if c == "\\":
-                i += 1
-            elif c == quote:
-                quote = None
-        elif c in "\"'":
-            quote = c
-        elif c in "({[":
-            depth += 1
-        elif c in ")}]":
-            depth -= 1
-        elif c == "," and depth == 0:
-            items.append(body[start:i].strip())
-            start = i + 1
-        i += 1
-    if body[start:].strip():
-        items.append(body[start:].strip())
-    return items
 
 
-def braced(text, open_pos):
-    """The text inside the braces that open at open_pos."""
-    depth, i, quote = 0, open_pos, None
-    while i < len(text):
-        c = text[i]
-        if quote:
-            if c == "\\":
-                i += 1
-            elif c == quote:
-                quote = None
-        elif c in "\"'":
-            quote = c
-        elif c == "{":
-            depth += 1
-        elif c == "}":
-            depth -= 1
-            if depth == 0:
-                return text[open_pos + 1:i]
-        i += 1
-    return ""
 
 
 def struct_text_fields(texts):
@@ -199,7 +156,7 @@ def text_parameters(texts):
     params = {}
     for text in texts:
         for m in FUNCTION_RE.finditer(text):
-            if m.group(1) in ("if", "for", "while", "switch", "catch", "return"):
+            if m.group(1) in NOT_FUNCTIONS:
                 continue
             for i, decl in enumerate(split_top(m.group(2))):
                 p = TEXT_PARAM_RE.match(decl.split("=")[0].strip())
@@ -215,22 +172,7 @@ def call_ids(text, params):
         return
     call = re.compile(r"\b(" + "|".join(sorted(params)) + r")\s*\(")
     for m in call.finditer(text):
-        depth, i, quote = 1, m.end(), None
-        while i < len(text) and depth:
-            c = text[i]
-            if quote:
-                if c == "\\":
-                    i += 1
-                elif c == quote:
-                    quote = None
-            elif c in "\"'":
-                quote = c
-            elif c in "({[":
-                depth += 1
-            elif c in ")}]":
-                depth -= 1
-            i += 1
-        args = split_top(text[m.end():i - 1])
+        args = call_arguments(text, m.end() - 1)
         for index in params[m.group(1)]:
             if index >= len(args):
                 continue
@@ -265,23 +207,11 @@ def is_text_constant(name):
         w in NOT_TEXT_WORDS for w in words[:words.index("TEXT")])
 
 
-def source_files(root):
-    for top in SOURCE_DIRS:
-        for folder, dirs, files in os.walk(os.path.join(root, top)):
-            if os.path.relpath(folder, root).replace(os.sep, "/").startswith(SKIP_DIRS):
-                continue
-            dirs[:] = [d for d in dirs if d not in ("test", "tests", "bench", "tools", "standin")]
-            for f in files:
-                if (f.endswith(".cpp") or f.endswith(".h")) and not f.endswith("_test.cpp") and "double" not in f:
-                    yield os.path.join(folder, f)
 
 
 RANGE_FOR_RE = re.compile(r"\bfor\s*\(\s*(?:const\s+)?(?:uint32_t|unsigned)\s*&?\s*(\w+)\s*:\s*\{([^{}]*)\}\s*\)")
 
 
-def strip_comments(text):
-    text = re.sub(r"/\*.*?\*/", " ", text, flags=re.S)
-    return re.sub(r"//[^\n]*", " ", text)
 
 
 def scan(root):
@@ -292,10 +222,7 @@ def scan(root):
         line = text.count("\n", 0, pos) + 1
         found.setdefault(int(value), []).append((name, "%s:%d" % (os.path.relpath(path, root), line)))
 
-    sources = {}
-    for path in source_files(root):
-        with open(path, encoding="utf-8", errors="replace") as f:
-            sources[path] = strip_comments(f.read())
+    sources = read_sources(root, SKIP_DIRS)
     fields = struct_text_fields(sources.values())
     params = text_parameters(t for p, t in sources.items() if os.path.relpath(p, root).replace(os.sep, "/").startswith("zq/"))
     encoded = {m.group(1) or m.group(2) for text in sources.values() for m in NAMED_ENCODER_RE.finditer(text)}

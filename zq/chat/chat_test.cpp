@@ -468,9 +468,6 @@ void FrameBroadcast (uint32_t msgId, void * msg, void *) {
     }
 }
 void GcSendChatText (const wchar_t[]) {}
-const wchar_t * CharCliPlayerGetName (unsigned) {
-    return nullptr;
-}
 MsgConn * GcGetGameConn () {
     return nullptr;
 }
@@ -520,7 +517,7 @@ unsigned PartyCliGetPlayerCount (unsigned partyId) {
 const PartyPlayer * PartyCliGetPlayer (unsigned partyId, unsigned index) {
     return partyId == 0 && index < s_partyPlayers.size() ? &s_partyPlayers[index] : nullptr;
 }
-const wchar_t * CharCliPlayerGetAccountName (unsigned playerId) {
+const wchar_t * CharCliPlayerGetName (unsigned playerId) {
     static const wchar_t * const s_names[] = { L"", L"  Own Name", L" Pa Rty (x)", L"Absent", L"Mate" };
     return playerId < 5 ? s_names[playerId] : nullptr;
 }

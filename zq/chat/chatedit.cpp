@@ -173,11 +173,11 @@ void ChatEditRebuildCompletion () {
         const PartyPlayer * player = PartyCliGetPlayer(0, i);
         if (!player || !(player->state & CHAT_EDIT_PARTY_PLAYER_PRESENT) || player->playerId == ownPlayerId)
             continue;
-        const wchar_t * account = CharCliPlayerGetAccountName(player->playerId);
-        if (!account)
+        const wchar_t * playerName = CharCliPlayerGetName(player->playerId);
+        if (!playerName)
             continue;
         wchar_t name[CHAT_EDIT_NAME_CHARS];
-        ChatExtractName(name, account, CHAT_EDIT_NAME_CHARS);
+        ChatExtractName(name, playerName, CHAT_EDIT_NAME_CHARS);
         if (std::wcscmp(name, ownName) != 0)
             AppendName(&set, name);
     }

@@ -3,7 +3,7 @@
 #include "zq/pref/pref.h"
 
 #include "zq/net/cli/gc.h"
-#include "zq/net/cli/win32/gcsrv.h"
+#include "zq/netsrv/gcsrv.h"
 
 #include "engine/event/eventtest.h"
 

@@ -12,6 +12,7 @@
 #include "zq/ui/loading/uiloading.h"
 #include "zq/ui/ui.h"
 #include "zq/ui/uicardselect.h"
+#include "zq/ui/uicardselecttest.h"
 #include "zq/ui/uidialog.h"
 #include "zq/ui/uipregame.h"
 #include "zq/ui/uipvppvm.h"

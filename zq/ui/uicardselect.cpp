@@ -1,6 +1,7 @@
 // The card carousel: its cards, selection, input, positions along the
 // path, scrolling and the flip-in.
 #include "zq/ui/uicardselect.h"
+#include "zq/ui/uicardselecttest.h"
 
 #include "base/rtl/array.h"
 #include "base/rtl/err.h"

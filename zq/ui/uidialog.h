@@ -31,6 +31,9 @@ constexpr uint32_t UI_TEXT_ERROR_NOT_READY = 1248; // 248: no authentication ser
 constexpr uint32_t UI_TEXT_ERROR_DISCONNECTED = 1256; // 6: the game server's connection ended
 constexpr uint32_t UI_TEXT_ERROR_MAP_REFUSED = 1257; // 7: the map could not be entered
 // The codes the world is left with (shown on the character selection).
+// The map that did not come in time has no message of its own in the
+// table: its dialog shows UI_TEXT_ERROR_FAILED with the code.
+constexpr uint32_t UI_ERROR_CODE_WORLD_TIMED_OUT = 5;
 constexpr uint32_t UI_ERROR_CODE_WORLD_DISCONNECTED = 6;
 constexpr uint32_t UI_ERROR_CODE_WORLD_MAP_REFUSED = 7;
 // The message of a result code, without the code (UI_TEXT_ERROR_FAILED for

@@ -41,9 +41,10 @@ namespace {
 // Where the player is on the road into the world.
 enum EWorld : unsigned {
     WORLD_NONE, // in the pre-game, the store or character creation
-    WORLD_ENTERING, // Play was pressed: waiting for the game server and the map
+    // Waiting for a game server and its map: Play was pressed, or a
+    // hand-over to the next game server and map (the road is the same).
+    WORLD_ENTERING,
     WORLD_IN_MAP, // the game view shows the map
-    WORLD_TRAVELLING, // a hand-over: waiting for the next game server and map
 };
 
 struct GameFrame {
@@ -93,7 +94,7 @@ constexpr uint32_t TIMER_LEAVE_WORLD = 3;
 // left: the map was refused, the game server went, the map did not come.
 constexpr uint32_t UI_WORLD_ERROR_MAP_REFUSED = UI_ERROR_CODE_WORLD_MAP_REFUSED;
 constexpr uint32_t UI_WORLD_ERROR_DISCONNECTED = UI_ERROR_CODE_WORLD_DISCONNECTED;
-constexpr uint32_t UI_WORLD_ERROR_TIMED_OUT = 5;
+constexpr uint32_t UI_WORLD_ERROR_TIMED_OUT = UI_ERROR_CODE_WORLD_TIMED_OUT;
 // The player chose to leave (the game menu): no error is shown.
 constexpr uint32_t UI_WORLD_LEFT_BY_CHOICE = 0xFFFFFFFF;
 // Once the map is loaded the loading screen, showing the map's still,
@@ -267,21 +268,11 @@ void CloseStore (GameFrame & game) {
 
 // The map and what stands on it go, in the order they were built: the
 // game view (its agent view with it), the agents, the map. The played
-// character stays (the view's going leaves it).
+// character stays: leaving the world (the character session's end) leaves
+// it.
 void LeaveMap (GameFrame & game) {
-    const FrameId view = FrameGetChild(game.m_frame, UI_GAME_CHILD_GAME_VIEW);
-    wchar_t name[GC_CHARACTER_CHARS] = {};
-    uint8_t summary[CHAR_SUMMARY_BYTES_MAX];
-    unsigned summaryBytes = 0;
-    const bool played = view && UiPlayedIsActive();
-    if (played) {
-        StrCopy(name, UiPlayedGetName(), GC_CHARACTER_CHARS);
-        summaryBytes = CharSummaryEncode(*UiPlayedGetSummary(), summary);
-    }
-    if (view)
+    if (const FrameId view = FrameGetChild(game.m_frame, UI_GAME_CHILD_GAME_VIEW))
         FrameDestroy(view);
-    if (played)
-        UiPlayedBegin(name, summaryBytes, summary);
     AgentUpdate(true);
     UiLoadingDropStill();
     if (MapIsCreated())
@@ -504,7 +495,7 @@ void Travel (GameFrame & game, const UiMsgDistrictTravel & travel) {
         LogMsg(1, L"Interface: map %u has no game type; no travel", travel.mission);
         return;
     }
-    game.m_world = WORLD_TRAVELLING;
+    game.m_world = WORLD_ENTERING;
     LeaveMap(game);
     ShowWorldLoading(game);
     RedirectMission(gameType, travel.mission, travel.territory, (uint32_t)travel.instance, -1);
@@ -516,7 +507,7 @@ void OnWorldDisconnected (GameFrame & game) {
     if (game.m_world == WORLD_NONE)
         return;
     if (MissionCliIsTransferPending()) {
-        game.m_world = WORLD_TRAVELLING;
+        game.m_world = WORLD_ENTERING;
         LeaveMap(game);
         ShowWorldLoading(game);
         return;
@@ -546,51 +537,205 @@ void LeaveGuildHall () {
     RedirectMission(gameType, mission, -3, 0, -1);
 }
 
+// The Game frame's record, the interface messages it hears and the skill
+// icons' textures, which outlive the windows that show them.
+void CreateGame (const FrameMsgHdr & hdr) {
+    ASSERT(!s_game);
+    void * memory = ALLOC(sizeof(GameFrame));
+    s_game = new (memory) GameFrame{ hdr.frameId, UiInterfaceState(UI_GAME_STATES, UI_GAME_STATE_LOADING), 0, WORLD_NONE, false, 0, 0, 0, {}, false, false, 0 };
+    *hdr.param = s_game;
+    FrameSubscribe(hdr.frameId, UI_MSG_GET_UI_STATE);
+    FrameSubscribe(hdr.frameId, UI_MSG_MISSION_LOAD_MAP);
+    SkillImageCacheAcquire();
+    FrameSubscribe(hdr.frameId, UI_MSG_MISSION_FILES_READY);
+    FrameSubscribe(hdr.frameId, UI_MSG_MISSION_MANIFEST_DROPPED);
+    FrameSubscribe(hdr.frameId, UI_MSG_MISSION_DISCONNECTED);
+    FrameSubscribe(hdr.frameId, UI_MSG_MISSION_SERVER_ASKS);
+    FrameSubscribe(hdr.frameId, UI_MSG_GUILD_HALL_TRAVEL);
+    FrameSubscribe(hdr.frameId, UI_MSG_GUILD_HALL_LEAVE);
+    FrameSubscribe(hdr.frameId, UI_MSG_DISTRICT_TRAVEL);
+    FrameSubscribe(hdr.frameId, UI_MSG_MISSION_CONNECTING);
+    FrameSubscribe(hdr.frameId, UI_MSG_MISSION_CONNECT_RESULT);
+    ShowState(*s_game);
+}
+
+// The Game frame's end: in the world its map and agents go too, then the
+// map's still, the record and the skill icons' hold.
+void DestroyGame (const FrameMsgHdr & hdr) {
+    if (GameFrame * game = static_cast<GameFrame *>(*hdr.param)) {
+        // Shutting down in the world: its map and agents go too.
+        if (game->m_world != WORLD_NONE) {
+            game->m_world = WORLD_NONE;
+            FrameDestroyChildren(hdr.frameId);
+            AgentUpdate(true);
+            if (MapIsCreated())
+                MapDestroy();
+        }
+        // The map's still (a picture the size of the back buffer)
+        // goes before the device does.
+        UiLoadingDropStill();
+        game->~GameFrame();
+        FREE(game);
+        *hdr.param = nullptr;
+        if (s_game == game)
+            s_game = nullptr;
+        SkillImageCacheRelease();
+    }
+}
+
+// The interface state UI_MSG_GET_UI_STATE asks for: the store's, or the
+// pre-game scene's; none in the other states.
+void AnswerUiState (const GameFrame & game, uint32_t * answer) {
+    switch (game.m_state.GetState()) {
+        case UI_GAME_STATE_STORE:
+            *answer = UI_STATE_STORE;
+            break;
+        case UI_GAME_STATE_PREGAME: {
+            const FrameId scene = FrameGetChild(game.m_frame, UI_GAME_CHILD_PREGAME);
+            *answer = UI_STATE_PREGAME;
+            if (scene)
+                FrameSendMessage(scene, UI_PREGAME_MSG_GET_STATE, nullptr, answer);
+            break;
+        }
+        default:
+            break; // unanswered
+    }
+}
+
+// The Game frame's timers: the store's close, the world's leave, the
+// character's placing and the loading screen's wait.
+void OnTimer (GameFrame & game, const FrameMsgTimer & timer) {
+    if (timer.code == TIMER_STORE_CLOSED) {
+        CloseStore(game);
+        return;
+    }
+    if (timer.code == TIMER_LEAVE_WORLD) {
+        LeaveWorld(game);
+        return;
+    }
+    if (timer.code == TIMER_PLACING) {
+        CheckPlacing(game, timer.elapsed);
+        return;
+    }
+    if (timer.code != TIMER_LOADING || game.m_state.GetState() != UI_GAME_STATE_LOADING)
+        return;
+    game.m_loadingSeconds += timer.elapsed;
+    if (game.m_world != WORLD_NONE) {
+        ShowFilesProgress(game);
+        // The road into the world: the map has a while to come.
+        if (game.m_loadingSeconds >= WORLD_WAIT_SECONDS) {
+            LogMsg(1, L"Interface: no map came in %.0f seconds", WORLD_WAIT_SECONDS);
+            AskLeaveWorld(game, UI_WORLD_ERROR_TIMED_OUT);
+        } else
+            FrameSetTimer(game.m_frame, TIMER_LOADING, TIMER_LOADING_PERIOD);
+        return;
+    }
+    if (GcAuthIsReady() || game.m_loadingSeconds >= LOADING_WAIT_SECONDS)
+        UiGameSetState(UI_GAME_STATE_PREGAME);
+    else
+        FrameSetTimer(game.m_frame, TIMER_LOADING, TIMER_LOADING_PERIOD);
+}
+
+// The pre-game scene's notifications: the account wizard, the login, Play
+// and the start of character creation.
+void OnPregameNotify (const FrameMsgHdr & hdr, const FrameNotify & n) {
+    switch (n.notifyId) {
+        case UI_PREGAME_NOTIFY_EDIT_ACCOUNT:
+            // The account edit wizard over the hidden screen.
+            if (!FrameGetChild(hdr.frameId, UI_GAME_CHILD_ACCOUNT)) {
+                FrameSendMessage(n.frameId, UI_PREGAME_MSG_SHOW_STATE, nullptr, nullptr);
+                FrameCreate(hdr.frameId, FRAME_STYLE_FILL_PARENT, UI_GAME_CHILD_ACCOUNT, ActEditProc, nullptr, L"ActEdit");
+            }
+            break;
+        case UI_PREGAME_NOTIFY_LOGGED_IN:
+            FrameSendMessage(n.frameId, UI_PREGAME_MSG_LOGGED_IN, nullptr, nullptr);
+            if (PrefGetFlag(ACT_PREF_FLAG_OFFER_SKILL_TEXT) && !FrameGetChild(hdr.frameId, UI_GAME_CHILD_SKILL_TEXT)) {
+                const FrameId offer = FrameCreate(hdr.frameId, 0, UI_GAME_CHILD_SKILL_TEXT, ActDlgConciseSkillTextOfferProc, nullptr, L"SkillTextOffer");
+                if (FrameIsValid(offer)) {
+                    FrameSetPosition(offer, { 0, SKILL_TEXT_WIDTH / 2, SKILL_TEXT_HEIGHT / 2, SKILL_TEXT_WIDTH / 2, SKILL_TEXT_HEIGHT / 2 });
+                    FrameSetLayer(offer, 2);
+                }
+            }
+            if (GameFrame * game = static_cast<GameFrame *>(*hdr.param); game && !game->m_storeOpened && ParamGetFlag(PARAM_FLAG_STORE)) {
+                game->m_storeOpened = true;
+                (void)UiGameOpenStore(0, ParamGetValue(PARAM_VALUE_STORE_FLAGS), 0);
+            }
+            break;
+        case UI_PREGAME_NOTIFY_PLAY:
+            if (GameFrame * game = static_cast<GameFrame *>(*hdr.param); game && n.param)
+                EnterWorld(*game, *static_cast<const UiChPlayRecord *>(n.param));
+            break;
+        case UI_PREGAME_NOTIFY_CREATE:
+            // Creation starts when the game server asks for it;
+            // until then the page stays, and Back returns to the
+            // selection.
+            if (GameFrame * game = static_cast<GameFrame *>(*hdr.param)) {
+                game->m_creating = true;
+                game->m_creatingPvp = n.value == UI_PVPPVM_CHOICE_PVP;
+            }
+            LogMsg(0, L"Interface: character creation (%s) waits for the game server", n.value == UI_PVPPVM_CHOICE_PVP ? L"PvP" : L"PvE");
+            {
+                // A game server asked for without a character is
+                // one to create a character on.
+                const uint8_t none[MISSION_CHARACTER_KEY_BYTES] = {};
+                MissionCliSetCharacterName(L"");
+                MissionCliSetCharacterKey(none);
+                MissionCliRequestByBlock(GC_GAME_TYPE_DEFAULT, none);
+            }
+            break;
+        default:
+            LogMsg(0, "Interface: pre-game notification %u", n.notifyId);
+            break;
+    }
+}
+
+// The notifications of the Game frame's children; false for a child it
+// leaves to the default procedure.
+bool OnChildNotify (const FrameMsgHdr & hdr, const FrameNotify & n) {
+    if (n.childId == UI_GAME_CHILD_ACCOUNT) {
+        // The wizard closed: the scene's screen comes back.
+        if (n.notifyId == ACT_EDIT_NOTIFY_CLOSE) {
+            FrameDestroy(n.frameId);
+            if (const FrameId scene = FrameGetChild(hdr.frameId, UI_GAME_CHILD_PREGAME))
+                FrameSendMessage(scene, UI_PREGAME_MSG_SHOW_STATE, reinterpret_cast<void *>((uintptr_t)1), nullptr);
+        }
+        return true;
+    }
+    if (n.childId == UI_GAME_CHILD_RECONNECT || n.childId == UI_GAME_CHILD_RECONNECT_OTHER) {
+        if (n.notifyId == UI_RECONNECT_NOTIFY_YES || n.notifyId == UI_RECONNECT_NOTIFY_NO) {
+            LogMsg(0, L"Interface: reconnect question %d answered %s", n.childId, n.notifyId == UI_RECONNECT_NOTIFY_YES ? L"yes" : L"no");
+            FrameDestroy(n.frameId);
+        }
+        return true;
+    }
+    if (n.childId == UI_GAME_CHILD_STORE) {
+        if (n.notifyId == STORE_NOTIFY_CLOSED)
+            FrameSetTimer(hdr.frameId, TIMER_STORE_CLOSED, 0);
+        return true;
+    }
+    if (n.childId == UI_GAME_CHILD_CHAR_CREATE) {
+        if (GameFrame * game = static_cast<GameFrame *>(*hdr.param))
+            OnCreationNotify(*game, n);
+        return true;
+    }
+    // The skill text choice stored itself and went.
+    if (n.childId == UI_GAME_CHILD_SKILL_TEXT)
+        return true;
+    if (n.childId != UI_GAME_CHILD_PREGAME)
+        return false;
+    OnPregameNotify(hdr, n);
+    return true;
+}
+
 } // namespace
 
 int32_t UiGameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     switch (hdr.msgId) {
-        case FRAME_MSG_CREATE: {
-            ASSERT(!s_game);
-            void * memory = ALLOC(sizeof(GameFrame));
-            s_game = new (memory) GameFrame{ hdr.frameId, UiInterfaceState(UI_GAME_STATES, UI_GAME_STATE_LOADING), 0, WORLD_NONE, false, 0, 0, 0, {}, false, false, 0 };
-            *hdr.param = s_game;
-            FrameSubscribe(hdr.frameId, UI_MSG_GET_UI_STATE);
-            FrameSubscribe(hdr.frameId, UI_MSG_MISSION_LOAD_MAP);
-            // The skill icons' textures outlive the windows that show them.
-            SkillImageCacheAcquire();
-            FrameSubscribe(hdr.frameId, UI_MSG_MISSION_FILES_READY);
-            FrameSubscribe(hdr.frameId, UI_MSG_MISSION_MANIFEST_DROPPED);
-            FrameSubscribe(hdr.frameId, UI_MSG_MISSION_DISCONNECTED);
-            FrameSubscribe(hdr.frameId, UI_MSG_MISSION_SERVER_ASKS);
-            FrameSubscribe(hdr.frameId, UI_MSG_GUILD_HALL_TRAVEL);
-            FrameSubscribe(hdr.frameId, UI_MSG_GUILD_HALL_LEAVE);
-            FrameSubscribe(hdr.frameId, UI_MSG_DISTRICT_TRAVEL);
-            FrameSubscribe(hdr.frameId, UI_MSG_MISSION_CONNECTING);
-            FrameSubscribe(hdr.frameId, UI_MSG_MISSION_CONNECT_RESULT);
-            ShowState(*s_game);
+        case FRAME_MSG_CREATE:
+            CreateGame(hdr);
             break;
-        }
         case FRAME_MSG_DESTROY:
-            if (GameFrame * game = static_cast<GameFrame *>(*hdr.param)) {
-                // Shutting down in the world: its map and agents go too.
-                if (game->m_world != WORLD_NONE) {
-                    game->m_world = WORLD_NONE;
-                    FrameDestroyChildren(hdr.frameId);
-                    AgentUpdate(true);
-                    if (MapIsCreated())
-                        MapDestroy();
-                }
-                // The map's still (a picture the size of the back buffer)
-                // goes before the device does.
-                UiLoadingDropStill();
-                game->~GameFrame();
-                FREE(game);
-                *hdr.param = nullptr;
-                if (s_game == game)
-                    s_game = nullptr;
-                SkillImageCacheRelease();
-            }
+            DestroyGame(hdr);
             break;
         case UI_MSG_MISSION_FILES_READY: {
             // {count, file ids}: the map's icons, loaded ahead of use.
@@ -621,7 +766,7 @@ int32_t UiGameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         case UI_MSG_MISSION_CONNECTING:
             // A connect the server ordered from a map is a hand-over.
             if (GameFrame * game = static_cast<GameFrame *>(*hdr.param); game && game->m_world == WORLD_IN_MAP) {
-                game->m_world = WORLD_TRAVELLING;
+                game->m_world = WORLD_ENTERING;
                 LeaveMap(*game);
                 ShowWorldLoading(*game);
             }
@@ -656,137 +801,20 @@ int32_t UiGameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             uint32_t * answer = static_cast<uint32_t *>(result);
             if (!game || !answer)
                 return 0;
-            switch (game->m_state.GetState()) {
-                case UI_GAME_STATE_STORE:
-                    *answer = UI_STATE_STORE;
-                    break;
-                case UI_GAME_STATE_PREGAME: {
-                    const FrameId scene = FrameGetChild(game->m_frame, UI_GAME_CHILD_PREGAME);
-                    *answer = UI_STATE_PREGAME;
-                    if (scene)
-                        FrameSendMessage(scene, UI_PREGAME_MSG_GET_STATE, nullptr, answer);
-                    break;
-                }
-                default:
-                    break; // unanswered
-            }
+            AnswerUiState(*game, answer);
             return 0;
         }
         case FRAME_MSG_TIMER: {
             GameFrame * game = static_cast<GameFrame *>(*hdr.param);
             const auto * timer = static_cast<const FrameMsgTimer *>(msg);
-            if (game && timer->code == TIMER_STORE_CLOSED) {
-                CloseStore(*game);
-                return 0;
-            }
-            if (game && timer->code == TIMER_LEAVE_WORLD) {
-                LeaveWorld(*game);
-                return 0;
-            }
-            if (game && timer->code == TIMER_PLACING) {
-                CheckPlacing(*game, timer->elapsed);
-                return 0;
-            }
-            if (!game || timer->code != TIMER_LOADING || game->m_state.GetState() != UI_GAME_STATE_LOADING)
-                return 0;
-            game->m_loadingSeconds += timer->elapsed;
-            if (game->m_world != WORLD_NONE) {
-                ShowFilesProgress(*game);
-                // The road into the world: the map has a while to come.
-                if (game->m_loadingSeconds >= WORLD_WAIT_SECONDS) {
-                    LogMsg(1, L"Interface: no map came in %.0f seconds", WORLD_WAIT_SECONDS);
-                    AskLeaveWorld(*game, UI_WORLD_ERROR_TIMED_OUT);
-                } else
-                    FrameSetTimer(hdr.frameId, TIMER_LOADING, TIMER_LOADING_PERIOD);
-                return 0;
-            }
-            if (GcAuthIsReady() || game->m_loadingSeconds >= LOADING_WAIT_SECONDS)
-                UiGameSetState(UI_GAME_STATE_PREGAME);
-            else
-                FrameSetTimer(hdr.frameId, TIMER_LOADING, TIMER_LOADING_PERIOD);
+            if (game)
+                OnTimer(*game, *timer);
             return 0;
         }
         case FRAME_MSG_CHILD_NOTIFY: {
             const auto * n = static_cast<const FrameNotify *>(msg);
-            if (n->childId == UI_GAME_CHILD_ACCOUNT) {
-                // The wizard closed: the scene's screen comes back.
-                if (n->notifyId == ACT_EDIT_NOTIFY_CLOSE) {
-                    FrameDestroy(n->frameId);
-                    if (const FrameId scene = FrameGetChild(hdr.frameId, UI_GAME_CHILD_PREGAME))
-                        FrameSendMessage(scene, UI_PREGAME_MSG_SHOW_STATE, reinterpret_cast<void *>((uintptr_t)1), nullptr);
-                }
-                return 0;
-            }
-            if (n->childId == UI_GAME_CHILD_RECONNECT || n->childId == UI_GAME_CHILD_RECONNECT_OTHER) {
-                if (n->notifyId == UI_RECONNECT_NOTIFY_YES || n->notifyId == UI_RECONNECT_NOTIFY_NO) {
-                    LogMsg(0, L"Interface: reconnect question %d answered %s", n->childId, n->notifyId == UI_RECONNECT_NOTIFY_YES ? L"yes" : L"no");
-                    FrameDestroy(n->frameId);
-                }
-                return 0;
-            }
-            if (n->childId == UI_GAME_CHILD_STORE) {
-                if (n->notifyId == STORE_NOTIFY_CLOSED)
-                    FrameSetTimer(hdr.frameId, TIMER_STORE_CLOSED, 0);
-                return 0;
-            }
-            if (n->childId == UI_GAME_CHILD_CHAR_CREATE) {
-                if (GameFrame * game = static_cast<GameFrame *>(*hdr.param))
-                    OnCreationNotify(*game, *n);
-                return 0;
-            }
-            // The skill text choice stored itself and went.
-            if (n->childId == UI_GAME_CHILD_SKILL_TEXT)
-                return 0;
-            if (n->childId != UI_GAME_CHILD_PREGAME)
+            if (!OnChildNotify(hdr, *n))
                 break;
-            switch (n->notifyId) {
-                case UI_PREGAME_NOTIFY_EDIT_ACCOUNT:
-                    // The account edit wizard over the hidden screen.
-                    if (!FrameGetChild(hdr.frameId, UI_GAME_CHILD_ACCOUNT)) {
-                        FrameSendMessage(n->frameId, UI_PREGAME_MSG_SHOW_STATE, nullptr, nullptr);
-                        FrameCreate(hdr.frameId, FRAME_STYLE_FILL_PARENT, UI_GAME_CHILD_ACCOUNT, ActEditProc, nullptr, L"ActEdit");
-                    }
-                    break;
-                case UI_PREGAME_NOTIFY_LOGGED_IN:
-                    FrameSendMessage(n->frameId, UI_PREGAME_MSG_LOGGED_IN, nullptr, nullptr);
-                    if (PrefGetFlag(ACT_PREF_FLAG_OFFER_SKILL_TEXT) && !FrameGetChild(hdr.frameId, UI_GAME_CHILD_SKILL_TEXT)) {
-                        const FrameId offer = FrameCreate(hdr.frameId, 0, UI_GAME_CHILD_SKILL_TEXT, ActDlgConciseSkillTextOfferProc, nullptr, L"SkillTextOffer");
-                        if (FrameIsValid(offer)) {
-                            FrameSetPosition(offer, { 0, SKILL_TEXT_WIDTH / 2, SKILL_TEXT_HEIGHT / 2, SKILL_TEXT_WIDTH / 2, SKILL_TEXT_HEIGHT / 2 });
-                            FrameSetLayer(offer, 2);
-                        }
-                    }
-                    if (GameFrame * game = static_cast<GameFrame *>(*hdr.param); game && !game->m_storeOpened && ParamGetFlag(PARAM_FLAG_STORE)) {
-                        game->m_storeOpened = true;
-                        (void)UiGameOpenStore(0, ParamGetValue(PARAM_VALUE_STORE_FLAGS), 0);
-                    }
-                    break;
-                case UI_PREGAME_NOTIFY_PLAY:
-                    if (GameFrame * game = static_cast<GameFrame *>(*hdr.param); game && n->param)
-                        EnterWorld(*game, *static_cast<const UiChPlayRecord *>(n->param));
-                    break;
-                case UI_PREGAME_NOTIFY_CREATE:
-                    // Creation starts when the game server asks for it;
-                    // until then the page stays, and Back returns to the
-                    // selection.
-                    if (GameFrame * game = static_cast<GameFrame *>(*hdr.param)) {
-                        game->m_creating = true;
-                        game->m_creatingPvp = n->value == UI_PVPPVM_CHOICE_PVP;
-                    }
-                    LogMsg(0, L"Interface: character creation (%s) waits for the game server", n->value == UI_PVPPVM_CHOICE_PVP ? L"PvP" : L"PvE");
-                    {
-                        // A game server asked for without a character is
-                        // one to create a character on.
-                        const uint8_t none[MISSION_CHARACTER_KEY_BYTES] = {};
-                        MissionCliSetCharacterName(L"");
-                        MissionCliSetCharacterKey(none);
-                        MissionCliRequestByBlock(GC_GAME_TYPE_DEFAULT, none);
-                    }
-                    break;
-                default:
-                    LogMsg(0, "Interface: pre-game notification %u", n->notifyId);
-                    break;
-            }
             return 0;
         }
         case UI_MSG_MISSION_LOAD_MAP: {

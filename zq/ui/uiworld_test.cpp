@@ -11,7 +11,7 @@
 #include "engine/controls/ctl.h"
 #include "engine/gr/grdev.h"
 #include "engine/map/map.h"
-#include "engine/map/test/mapwriter.h"
+#include "engine/map/writer/mapwriter.h"
 #include "zq/char/cli/charagent.h"
 #include "zq/char/cli/charbuild.h"
 #include "zq/char/cli/charmove.h"

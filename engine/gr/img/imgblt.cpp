@@ -44,17 +44,9 @@ ImgBlitter::~ImgBlitter() {
 }
 
 const ImgBlitter * ImgBlitterFind (uint32_t destFormat, uint32_t sourceFormat, uint32_t bltFlags) {
-    const THash<ImgBlitter> & table = Blitters();
-    if (!table.HashSlotCount())
-        return nullptr;
-    uint32_t key = BlitterKey(destFormat, sourceFormat, bltFlags);
-    uint32_t hash = HashKeyDword(key);
-    const TList<ImgBlitter> & slot = table.m_slotListArray[hash & table.m_slotMask];
-    for (const ImgBlitter * b = slot.Head(); b; b = slot.ListNext(b)) {
-        if (b->m_link.m_hash == hash && b->m_key == key && b->destFormat == destFormat && b->sourceFormat == sourceFormat && b->bltFlags == bltFlags)
-            return b;
-    }
-    return nullptr;
+    return ImgRegistryFind(Blitters(), BlitterKey(destFormat, sourceFormat, bltFlags), [&] (const ImgBlitter & b) {
+        return b.destFormat == destFormat && b.sourceFormat == sourceFormat && b.bltFlags == bltFlags;
+    });
 }
 
 const ImgBlitter * ImgBlitterFirst () {

@@ -224,17 +224,9 @@ ImgFlipper::~ImgFlipper() {
 }
 
 const ImgFlipper * ImgFlipperFind (uint32_t kind, uint32_t flipX, uint32_t flipY) {
-    const THash<ImgFlipper> & table = Flippers();
-    if (!table.HashSlotCount())
-        return nullptr;
-    uint32_t key = FlipperKey(kind, flipX, flipY);
-    uint32_t hash = HashKeyDword(key);
-    const TList<ImgFlipper> & slot = table.m_slotListArray[hash & table.m_slotMask];
-    for (const ImgFlipper * f = slot.Head(); f; f = slot.ListNext(f)) {
-        if (f->m_link.m_hash == hash && f->m_key == key && f->kind == kind && f->flipX == flipX && f->flipY == flipY)
-            return f;
-    }
-    return nullptr;
+    return ImgRegistryFind(Flippers(), FlipperKey(kind, flipX, flipY), [&] (const ImgFlipper & f) {
+        return f.kind == kind && f.flipX == flipX && f.flipY == flipY;
+    });
 }
 
 void ImgFlipInBlockDxt1 (uint8_t * block, const Coord2u & dims, bool flipX, bool flipY) {

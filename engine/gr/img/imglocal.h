@@ -177,6 +177,22 @@ void ImgRegistryAdd (THash<T> & registry, T * node, const THashLink<T> & link, u
     registry.HashAdd(node, HashKeyDword(key));
 }
 
+// The registered object of the key's slot that matches: same hash and key,
+// and the fields the key packs all equal (TMatch(node) says so). Null when
+// none, or before the first object registered.
+template <class T, class TMatch>
+const T * ImgRegistryFind (const THash<T> & registry, uint32_t key, TMatch match) {
+    if (!registry.HashSlotCount())
+        return nullptr;
+    const uint32_t hash = HashKeyDword(key);
+    const TList<T> & slot = registry.m_slotListArray[hash & registry.m_slotMask];
+    for (const T * node = slot.Head(); node; node = slot.ListNext(node)) {
+        if (node->m_link.m_hash == hash && node->m_key == key && match(*node))
+            return node;
+    }
+    return nullptr;
+}
+
 // Empty functions of the files that hold only static registrations; the
 // registries refer to them so that the linker keeps those files.
 void ImgBltPixRegistrations ();

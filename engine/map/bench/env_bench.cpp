@@ -5,7 +5,7 @@
 // sky and the cloud layers are updated too (the back end's own work, kept
 // small by flushing and forgetting its records each frame, is counted in).
 #include "engine/map/environment/env.h"
-#include "engine/map/test/mapwriter.h"
+#include "engine/map/writer/mapwriter.h"
 
 #include "engine/gr/grdev.h"
 #include "engine/gr/grtest/grrecord.h"

@@ -2,7 +2,7 @@
 // and a visibility sweep over flat, hilly and ridged terrain.
 #include "engine/map/map.h"
 #include "engine/map/maplocal.h"
-#include "engine/map/test/mapwriter.h"
+#include "engine/map/writer/mapwriter.h"
 
 #include "engine/gr/grdev.h"
 

@@ -3,8 +3,8 @@
 // over a map of 98304 units covered by 64 zones whose definitions grow
 // props at every level, and counts the props placed. No terrain: the
 // placement tests that read it are left out of the figures.
+#include "engine/map/writer/znwriter.h"
 #include "engine/map/zones/znlocal.h"
-#include "engine/map/zones/zntestchunk.h"
 
 #include <windows.h>
 

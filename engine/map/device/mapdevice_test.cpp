@@ -10,12 +10,12 @@
 #include "engine/map/shore/shore.h"
 #include "engine/map/terrain/terrain.h"
 #include "engine/map/test/maptestmaps.h"
-#include "engine/map/test/mapwriter.h"
+#include "engine/map/writer/mapwriter.h"
 
 #include "engine/gr/grtest/grtestfiles.h"
 #include "engine/model/mdlbloat.h"
 #include "engine/model/mdlmodel.h"
-#include "engine/model/mdltestwriter.h"
+#include "engine/model/writer/mdlwriter.h"
 
 #include "engine/gr/grbuild.h"
 #include "engine/gr/grdev.h"
@@ -31,8 +31,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/map/writer/znwriter.h"
 #include "engine/map/zones/znlocal.h"
-#include "engine/map/zones/zntestchunk.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdio>

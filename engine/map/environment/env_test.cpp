@@ -6,7 +6,7 @@
 #include "engine/map/mapwater.h"
 #include "engine/map/terrain/terrain.h"
 #include "engine/map/test/maptestmaps.h"
-#include "engine/map/test/mapwriter.h"
+#include "engine/map/writer/mapwriter.h"
 
 #include "engine/gr/grddi.h"
 #include "engine/gr/grdev.h"

@@ -9,7 +9,7 @@
 #include "engine/map/path/test/pathgen.h"
 #include "engine/map/path/test/pathmapdouble.h"
 #include "engine/map/terrain/terrain.h"
-#include "engine/map/terrain/test/trnwriter.h"
+#include "engine/map/terrain/writer/trnwriter.h"
 
 #include "base/rtl/crc.h"
 #include "base/rtl/log.h"

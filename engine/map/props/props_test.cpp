@@ -8,7 +8,7 @@
 #include "engine/map/pathex/pathex.h"
 #include "engine/map/sight/sight.h"
 #include "engine/map/test/maptestmaps.h"
-#include "engine/map/test/mapwriter.h"
+#include "engine/map/writer/mapwriter.h"
 
 #include "engine/gr/grbuild.h"
 #include "engine/gr/grlocal.h"

@@ -2,7 +2,7 @@
 
 #include "engine/map/map.h"
 #include "engine/map/props/props.h"
-#include "engine/map/test/mapwriter.h"
+#include "engine/map/writer/mapwriter.h"
 
 #include "base/rtl/exe/filetestutil.h"
 #include "base/rtl/testmutate.h"

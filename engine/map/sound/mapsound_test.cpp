@@ -1,7 +1,7 @@
 #include "engine/map/sound/mapsound.h"
 
 #include "engine/map/test/maptestmaps.h"
-#include "engine/map/test/mapwriter.h"
+#include "engine/map/writer/mapwriter.h"
 
 #include "base/rtl/testcatch.h"
 

@@ -1,5 +1,5 @@
-#include "engine/map/terrain/test/trnwriter.h"
 #include "engine/map/terrain/trnlocal.h"
+#include "engine/map/terrain/writer/trnwriter.h"
 
 #include "engine/map/services/msprogress.h"
 

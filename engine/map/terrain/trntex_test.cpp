@@ -1,6 +1,6 @@
 #include "engine/map/terrain/trntex.h"
 
-#include "engine/map/terrain/test/trnwriter.h"
+#include "engine/map/terrain/writer/trnwriter.h"
 
 #include "engine/gr/grbuild.h"
 #include "engine/gr/grdev.h"

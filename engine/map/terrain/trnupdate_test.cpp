@@ -1,5 +1,5 @@
-#include "engine/map/terrain/test/trnwriter.h"
 #include "engine/map/terrain/trnlocal.h"
+#include "engine/map/terrain/writer/trnwriter.h"
 
 #include "engine/gr/grbuild.h"
 #include "engine/gr/grmat.h"

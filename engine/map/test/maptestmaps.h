@@ -5,7 +5,7 @@
 #include "engine/map/maplocal.h"
 #include "engine/map/pathex/pathex.h"
 #include "engine/map/services/msprogress.h"
-#include "engine/map/test/mapwriter.h"
+#include "engine/map/writer/mapwriter.h"
 
 #include "engine/gr/grtest/grtestfiles.h"
 

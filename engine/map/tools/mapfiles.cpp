@@ -6,7 +6,7 @@
 // the first pair is the start map. Prints the file ids written, in
 // hexadecimal. Exits 2 on bad arguments and 1 when a file cannot be written.
 #include "engine/map/map.h"
-#include "engine/map/test/mapwriter.h"
+#include "engine/map/writer/mapwriter.h"
 
 #include <cstdio>
 #include <cwchar>

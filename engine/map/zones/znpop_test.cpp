@@ -1,5 +1,5 @@
+#include "engine/map/writer/znwriter.h"
 #include "engine/map/zones/znlocal.h"
-#include "engine/map/zones/zntestchunk.h"
 
 #include "engine/gr/grbuild.h"
 #include "engine/gr/grddi.h"
@@ -14,9 +14,9 @@
 #include "engine/map/mapvistest.h"
 #include "engine/map/services/msprogress.h"
 #include "engine/map/terrain/terrain.h"
-#include "engine/map/terrain/test/trnwriter.h"
 #include "engine/map/terrain/trnlocal.h"
-#include "engine/map/test/mapwriter.h"
+#include "engine/map/terrain/writer/trnwriter.h"
+#include "engine/map/writer/mapwriter.h"
 #include "engine/model/mdltestmodel.h"
 
 #include "base/rtl/exe/filetestutil.h"

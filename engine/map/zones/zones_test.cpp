@@ -1,7 +1,7 @@
+#include "engine/map/writer/znwriter.h"
 #include "engine/map/zones/znlocal.h"
-#include "engine/map/zones/zntestchunk.h"
 
-#include "engine/map/test/mapwriter.h"
+#include "engine/map/writer/mapwriter.h"
 
 #include "base/rtl/exe/filetestutil.h"
 #include "base/rtl/rand.h"

@@ -1,5 +1,5 @@
+#include "engine/map/writer/znwriter.h"
 #include "engine/map/zones/znlocal.h"
-#include "engine/map/zones/zntestchunk.h"
 
 #include "engine/map/test/maptestmaps.h"
 

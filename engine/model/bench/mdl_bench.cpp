@@ -9,7 +9,7 @@
 #include "engine/gr/grdev.h"
 #include "engine/model/mdlapi.h"
 #include "engine/model/mdlbloat.h"
-#include "engine/model/mdltestwriter.h"
+#include "engine/model/writer/mdlwriter.h"
 
 #include <windows.h>
 

@@ -12,8 +12,8 @@
 #include "engine/model/mdlbloat.h"
 #include "engine/model/mdlimpostor.h"
 #include "engine/model/mdlmodel.h"
-#include "engine/model/mdltestwriter.h"
 #include "engine/model/mdltexlocal.h"
+#include "engine/model/writer/mdlwriter.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "engine/gr/img/img.h"
 #include "engine/model/mdlapi.h"
 #include "engine/model/mdltesteffects.h"
-#include "engine/model/mdltestwriter.h"
+#include "engine/model/writer/mdlwriter.h"
 #include "tools/dataset/appearance/dsshape.h"
 #include "zq/composite/composite.h"
 #include "zq/composite/test/cpstestdata.h"

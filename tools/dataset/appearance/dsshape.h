@@ -4,7 +4,7 @@
 // the ground: a model's up is -z.
 #pragma once
 
-#include "engine/model/mdltestwriter.h"
+#include "engine/model/writer/mdlwriter.h"
 
 #include <vector>
 

@@ -5,9 +5,9 @@
 
 #include "engine/gr/img/img.h"
 #include "engine/map/mapwater.h"
-#include "engine/map/test/mapwriter.h"
-#include "engine/map/zones/zntestchunk.h"
-#include "engine/model/mdltestwriter.h"
+#include "engine/map/writer/mapwriter.h"
+#include "engine/map/writer/znwriter.h"
+#include "engine/model/writer/mdlwriter.h"
 #include "tools/dataset/appearance/dsshape.h"
 #include "zq/composite/composite.h"
 #include "zq/const/const.h"

@@ -21,7 +21,7 @@
 #include "engine/gr/grtrans.h"
 #include "engine/model/mdlapi.h"
 #include "engine/model/mdlbloat.h"
-#include "engine/model/mdltestwriter.h"
+#include "engine/model/writer/mdlwriter.h"
 
 #include "base/rtl/exe/filetestutil.h"
 #include "base/rtl/handle.h"

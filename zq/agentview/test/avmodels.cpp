@@ -5,7 +5,7 @@
 #include "engine/gr/grdev.h"
 #include "engine/gr/grtest/grrecord.h"
 #include "engine/model/mdlbloat.h"
-#include "engine/model/mdltestwriter.h"
+#include "engine/model/writer/mdlwriter.h"
 
 #include "base/rtl/exe/filetestutil.h"
 #include "base/rtl/handle.h"

@@ -244,10 +244,6 @@ unsigned CharCliPlayerFindByName (const wchar_t name[]) {
     return 0;
 }
 
-const wchar_t * CharCliPlayerGetAccountName (unsigned playerId) {
-    return CharCliPlayerGetName(playerId);
-}
-
 unsigned CharCliAgentGetPlayer (unsigned agentId) {
     if (!agentId)
         return 0;

@@ -75,7 +75,6 @@ unsigned CharCliPlayerGetAgent (unsigned playerId);
 const wchar_t * CharCliPlayerGetName (unsigned playerId);
 // The player id of a known name (exact), 0 when unknown or empty.
 unsigned CharCliPlayerFindByName (const wchar_t name[]);
-const wchar_t * CharCliPlayerGetAccountName (unsigned playerId);
 // The player whose character the agent is, 0 none.
 unsigned CharCliAgentGetPlayer (unsigned agentId);
 // The account's display record as the server sends it: its name (coded,

@@ -128,8 +128,8 @@ TEST(CharPlayers, AgentsAndNamesUntilTheReset) {
     EXPECT_EQ(CharCliPlayerFindByName(L"Nineteen characters"), 7u);
     EXPECT_EQ(CharCliPlayerFindByName(L"Nineteen"), 0u);
     EXPECT_EQ(CharCliPlayerFindByName(L""), 0u) << "the nameless player is not found by an empty name";
-    EXPECT_STREQ(CharCliPlayerGetAccountName(7), L"Nineteen characters");
-    EXPECT_EQ(CharCliPlayerGetAccountName(9), nullptr);
+    EXPECT_STREQ(CharCliPlayerGetName(7), L"Nineteen characters");
+    EXPECT_EQ(CharCliPlayerGetName(9), nullptr);
     // The display record and the agent share the entry.
     ASSERT_TRUE(CharCliPlayerSetRecord({ 7, 0x1234, 0 }));
     EXPECT_EQ(CharCliPlayerGetAgent(7), 71u);

@@ -11,7 +11,7 @@
 
 #include "net/filecli/filecli.h"
 #include "net/msg/msg.h"
-#include "zq/net/cli/win32/gcsrv.h"
+#include "zq/netsrv/gcsrv.h"
 
 #include "base/compress/cmp.h"
 #include "base/rtl/exe/file.h"

@@ -2,7 +2,7 @@
 // 127.0.0.1, with the game context on an injected clock.
 #include "zq/net/cli/gc.h"
 
-#include "zq/net/cli/win32/gcsrv.h"
+#include "zq/netsrv/gcsrv.h"
 
 #include "engine/event/eventtest.h"
 

@@ -3,7 +3,7 @@
 // client tells the server when its time messages stop.
 #include "zq/net/cli/gc.h"
 
-#include "zq/net/cli/win32/gcsrv.h"
+#include "zq/netsrv/gcsrv.h"
 
 #include "engine/agent/agent.h"
 

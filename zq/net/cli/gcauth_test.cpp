@@ -6,7 +6,7 @@
 #include "zq/net/cli/gclogin.h"
 #include "zq/net/cli/portal.h"
 
-#include "zq/net/cli/win32/gcsrv.h"
+#include "zq/netsrv/gcsrv.h"
 
 #include "zq/char/cli/charagent.h"
 #include "zq/char/cli/charappear.h"

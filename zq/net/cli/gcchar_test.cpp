@@ -14,7 +14,7 @@
 #include "zq/char/cli/charquest.h"
 #include "zq/char/cli/charskill.h"
 #include "zq/net/cli/gc.h"
-#include "zq/net/cli/win32/gcsrv.h"
+#include "zq/netsrv/gcsrv.h"
 
 #include "base/rtl/exe/filetestutil.h"
 #include "engine/event/eventtest.h"

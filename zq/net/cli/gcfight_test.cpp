@@ -3,7 +3,7 @@
 // refuses leaves the connection open.
 #include "zq/char/cli/charfight.h"
 #include "zq/net/cli/gc.h"
-#include "zq/net/cli/win32/gcsrv.h"
+#include "zq/netsrv/gcsrv.h"
 
 #include "base/rtl/exe/filetestutil.h"
 #include "engine/event/eventtest.h"

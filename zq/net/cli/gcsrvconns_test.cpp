@@ -1,7 +1,7 @@
 // The loopback servers' bounds: the records they keep, and the connections
 // that came and went, which they free.
-#include "zq/net/cli/win32/gcsrv.h"
-#include "zq/net/cli/win32/gcsrvlocal.h"
+#include "zq/netsrv/gcsrv.h"
+#include "zq/netsrv/gcsrvlocal.h"
 
 #include "base/rtl/mem.h"
 

@@ -1,7 +1,7 @@
 // The loopback game server's list of maps ("maps.txt"): good lines are
 // kept, each damaged one is refused with a log line, and the list has its
 // bounds.
-#include "zq/net/cli/win32/gcsrv.h"
+#include "zq/netsrv/gcsrv.h"
 
 #include "base/rtl/exe/filetestutil.h"
 

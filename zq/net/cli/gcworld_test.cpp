@@ -13,8 +13,8 @@
 #include "zq/char/cli/charworld.h"
 #include "zq/comm/comm.h"
 #include "zq/net/cli/gc.h"
-#include "zq/net/cli/win32/gcsrv.h"
-#include "zq/net/cli/win32/gcsrvlocal.h"
+#include "zq/netsrv/gcsrv.h"
+#include "zq/netsrv/gcsrvlocal.h"
 
 #include "zq/agentview/av.h"
 #include "zq/agentview/avcharequip.h"

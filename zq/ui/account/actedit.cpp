@@ -57,9 +57,9 @@ void Create (Auth & a) {
     wchar_t security[GC_CHARACTER_CHARS] = {};
     uint32_t style = ACT_CTL_STYLE_ACCOUNT_READ_ONLY | ACT_CTL_STYLE_NO_REMEMBER;
     const unsigned player = MissionCliGetPlayerId();
-    const wchar_t * playerAccount = player ? CharCliPlayerGetAccountName(player) : nullptr;
-    if (playerAccount && playerAccount[0]) {
-        ChatExtractName(security, playerAccount, GC_CHARACTER_CHARS);
+    const wchar_t * playerName = player ? CharCliPlayerGetName(player) : nullptr;
+    if (playerName && playerName[0]) {
+        ChatExtractName(security, playerName, GC_CHARACTER_CHARS);
         style |= ACT_CTL_STYLE_SECURITY_READ_ONLY;
     } else
         StrCopy(security, PrefGetString(PREF_STRING_SECURITY), GC_CHARACTER_CHARS);

@@ -12,7 +12,7 @@
 #include "engine/controls/ctl.h"
 #include "zq/net/cli/gc.h"
 #include "zq/net/cli/gcauth.h"
-#include "zq/net/cli/win32/gcsrv.h"
+#include "zq/netsrv/gcsrv.h"
 
 #include <windows.h>
 

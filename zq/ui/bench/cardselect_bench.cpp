@@ -7,6 +7,7 @@
 //   cardselect_bench (ZQ_BENCH_QUICK=1 for a few rounds)
 #include "zq/ui/game/bench/benchalloc.h"
 #include "zq/ui/uicardselect.h"
+#include "zq/ui/uicardselecttest.h"
 #include "zq/ui/uitest.h"
 
 #include "zq/ui/ui.h"

@@ -26,7 +26,7 @@ rm -rf "$out"
 mkdir -p "$out/run"
 cd "$out/run"
 cp "$bin/Zq.exe" "$bin/ZqLoginClient.dll" "$bin/netsrv.exe" "$bin/dataset.exe" .
-cp "$root/zq/net/cli/win32/accounts.txt" .
+cp "$root/zq/netsrv/accounts.txt" .
 if ! wine dataset.exe files >"$out/dataset.txt" 2>&1 || ! wine dataset.exe --archive Zq.dat >>"$out/dataset.txt" 2>&1; then
     echo "dataset could not write the local data set"
     exit 1

@@ -30,7 +30,7 @@ rm -rf "$out"
 mkdir -p "$out/run"
 cd "$out/run"
 cp "$bin/Zq.exe" "$bin/ZqLoginClient.dll" "$bin/netsrv.exe" "$bin/uipost.exe" "$bin/dataset.exe" .
-cp "$root/zq/net/cli/win32/accounts.txt" .
+cp "$root/zq/netsrv/accounts.txt" .
 if ! bash "$root/tools/dataset/mkdataset.sh" dataset.exe files >"$out/dataset.txt" 2>&1 || ! wine dataset.exe --archive Zq.dat >>"$out/dataset.txt" 2>&1; then
     echo "dataset could not write the local data set"
     exit 1

@@ -8,6 +8,7 @@
 #include "zq/ui/char/uichtest.h"
 #include "zq/ui/ui.h"
 #include "zq/ui/uicardselect.h"
+#include "zq/ui/uicardselecttest.h"
 #include "zq/ui/uitest.h"
 
 #include "engine/frame/frlocal.h"

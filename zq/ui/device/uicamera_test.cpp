@@ -15,7 +15,7 @@
 #include "engine/map/terrain/terrain.h"
 #include "engine/map/terrain/trnlocal.h"
 #include "engine/map/terrain/trntex.h"
-#include "engine/map/test/mapwriter.h"
+#include "engine/map/writer/mapwriter.h"
 #include "engine/model/mdlmodel.h"
 #include "zq/char/cli/charagent.h"
 #include "zq/char/cli/charmove.h"

@@ -17,6 +17,7 @@
 #include "zq/pref/pref.h"
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/game/gmchat.h"
+#include "zq/ui/game/gmchattest.h"
 #include "zq/ui/game/gmfriendslist.h"
 #include "zq/ui/ui.h"
 

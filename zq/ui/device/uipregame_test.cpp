@@ -9,6 +9,7 @@
 #include "zq/ui/char/uichtest.h"
 #include "zq/ui/ui.h"
 #include "zq/ui/uicardselect.h"
+#include "zq/ui/uicardselecttest.h"
 
 #include "base/rtl/str.h"
 #include "engine/gr/grmat.h"

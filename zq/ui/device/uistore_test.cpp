@@ -9,6 +9,7 @@
 #include "zq/net/cli/gcstore.h"
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/store/store.h"
+#include "zq/ui/store/storetest.h"
 #include "zq/ui/ui.h"
 
 #include <map>

@@ -32,7 +32,7 @@
 #include "zq/mission/cli/missioncli.h"
 #include "zq/mission/cli/missionlocal.h"
 #include "zq/net/cli/gc.h"
-#include "zq/net/cli/win32/gcsrv.h"
+#include "zq/netsrv/gcsrv.h"
 #include "zq/pref/pref.h"
 #include "zq/ui/char/uichselect.h"
 #include "zq/ui/game/gmcam.h"

@@ -9,7 +9,7 @@
 #include "base/rtl/prop.h"
 #include "base/rtl/testcatch.h"
 #include "engine/map/map.h"
-#include "engine/map/test/mapwriter.h"
+#include "engine/map/writer/mapwriter.h"
 #include "zq/char/cli/charagent.h"
 #include "zq/char/cli/charmove.h"
 #include "zq/mission/cli/missionlocal.h"

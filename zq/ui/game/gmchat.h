@@ -140,8 +140,6 @@ constexpr uint32_t CHAT_TEXT_TIME_STAMP = 100270; // {7 colour digits, 11 clock}
 constexpr uint32_t CHAT_TEXT_SLASH_PREFIX = 57736;
 int32_t GmChatLogProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmChatLineProc (const FrameMsgHdr & hdr, void * msg, void * result);
-// The number of lines the log holds (for the tests and the benchmark).
-unsigned GmChatLogGetLineCount (FrameId log);
 // A template link of a line: its anchor, type, code and name.
 struct GmChatLink {
     uint32_t anchorId;

@@ -3,6 +3,7 @@
 // channel preferences, fading while the window is inactive, and with
 // pasted templates turned into links.
 #include "zq/ui/game/gmchat.h"
+#include "zq/ui/game/gmchattest.h"
 
 #include "base/os/win32/ostime.h"
 #include "base/rtl/array.h"

@@ -1,6 +1,7 @@
 // The chat log: the newest 512 lines, the channels it hides and never
 // logs, expiry, time stamps, history replay, and template links.
 #include "zq/ui/game/gmchat.h"
+#include "zq/ui/game/gmchattest.h"
 #include "zq/ui/uitest.h"
 
 #include "base/rtl/testcatch.h"

@@ -76,7 +76,7 @@ std::wstring PartnerName (const GmTradeInstance & t) {
 }
 
 void SetPartnerAccount (const GmTradeInstance & t, bool set) {
-    TradeCliSetPartnerName(set ? CharCliPlayerGetAccountName(t.partner) : nullptr);
+    TradeCliSetPartnerName(set ? CharCliPlayerGetName(t.partner) : nullptr);
 }
 
 void Post (const wchar_t coded[]) {

@@ -1033,12 +1033,6 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         }
         case FRAME_MSG_DESTROY:
             GmViewCameraLeave();
-            {
-                // Leaving the map leaves the game for the character
-                // screens, with no logout and no reason.
-                uint32_t leave[2] = { 0, 0 };
-                FrameBroadcast(UI_MSG_PREGAME_LEAVE, leave, nullptr);
-            }
             s_layoutSize[0] = s_layoutSize[1] = 0;
             CloseAgentModels();
             s_scene.ArraySetAlloc(0, 0);

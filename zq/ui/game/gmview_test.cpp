@@ -36,7 +36,7 @@
 #include "engine/gr/grdev.h"
 #include "engine/gr/grtrans.h"
 #include "engine/map/map.h"
-#include "engine/map/test/mapwriter.h"
+#include "engine/map/writer/mapwriter.h"
 #include "engine/text/text.h"
 #include "engine/text/texttest.h"
 #include "zq/agentview/avchar.h"

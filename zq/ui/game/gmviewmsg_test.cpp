@@ -55,7 +55,7 @@
 #include "zq/mission/cli/missionlocal.h"
 #include "zq/net/cli/gc.h"
 #include "zq/net/cli/gclogin.h"
-#include "zq/net/cli/win32/gcsrv.h"
+#include "zq/netsrv/gcsrv.h"
 #include "zq/party/cli/partycli.h"
 #include "zq/party/cli/partylocal.h"
 #include "zq/pref/pref.h"

@@ -264,26 +264,6 @@ struct StoreBillingRecord {
     wchar_t kind12c[10];
 };
 
-// The store screen's own state for tests: its state, account status (0 no
-// store account, 1 a login or creation awaits its item list, 2 linked) and
-// phone mode; false for a frame that is not a store frame.
-struct StoreScreenInfo {
-    unsigned state;
-    int next;
-    int back;
-    uint32_t accountStatus;
-    uint32_t loginComplete;
-    uint32_t phoneMode;
-    uint32_t showPromo;
-    uint32_t backdropProduct;
-    unsigned backdropModel; // the model whose alpha moves to 1
-    float colorTarget[3];
-    float color[3];
-    float alpha[5];
-    uint32_t music; // the last music parameter set, 0 for none
-};
-bool StoreGetScreenInfo (FrameId store, StoreScreenInfo * info);
-
 // The backdrop's choice for a state and shown product: model 0..4, the
 // colour and the music parameter (0: the music stays).
 struct StoreBackdrop {
@@ -320,16 +300,6 @@ unsigned StoreGetRegion ();
 constexpr uint32_t STORE_TAB_MSG_CLICK = 70;
 constexpr uint32_t STORE_TAB_MSG_GLOW = 71;
 constexpr uint32_t STORE_TAB_MSG_CHECK = 72;
-constexpr uint32_t STORE_TAB_MSG_GET_STATE = 73; // result: StoreTabState (for tests)
-struct StoreTabState {
-    bool glow;
-    bool checked;
-    unsigned list;
-    unsigned image;
-    uint32_t labelColor;
-    float glowPosition;
-    float glowTarget;
-};
 int32_t StoreTabProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // The content layer of the store's panel backgrounds and plain art: the
 // bottom layer, drawn in the frame's own rectangle under its text and its
@@ -381,26 +351,10 @@ int32_t StorePromoProc (const FrameMsgHdr & hdr, void * msg, void * result);
 constexpr int32_t STORE_PROMO_CHILD_HEADLINE = 5;
 // The product display of the catalogue states; message 70 resets it.
 int32_t StoreDisplayProc (const FrameMsgHdr & hdr, void * msg, void * result);
-struct StoreDisplayInfo {
-    int activeView;
-    int category;
-    int product;
-    float listTarget;
-    float viewTarget[2];
-};
-constexpr uint32_t STORE_DISPLAY_MSG_GET_INFO = 71; // result: StoreDisplayInfo (for tests)
 // Category tabs and the product list panel.
 constexpr uint32_t STORE_TEXT_CATEGORY[CONST_STORE_CATEGORIES] = { 32943, 32944 };
 int32_t StoreCategoriesProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t StoreListProc (const FrameMsgHdr & hdr, void * msg, void * result);
-struct StoreListInfo {
-    int category; // 2: none yet
-    int chosen;
-    float position;
-    float target;
-    unsigned rebuilds;
-};
-constexpr uint32_t STORE_LIST_MSG_GET_INFO = 71; // result: StoreListInfo (for tests)
 int32_t StoreListHeaderProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // The front page with its banner and featured panels.
 int32_t StoreStartPageProc (const FrameMsgHdr & hdr, void * msg, void * result);
@@ -409,7 +363,6 @@ int32_t StoreFeaturedProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t StoreFeaturedHeadProc (const FrameMsgHdr & hdr, void * msg, void * result);
 constexpr int32_t STORE_START_CHILD_BANNER = 0;
 constexpr int32_t STORE_START_CHILD_VIEW = 2;
-constexpr uint32_t STORE_BANNER_MSG_GET_KIND = 70; // result: uint32_t
 // The banner's kind and the product its click shows (CONST_STORE_NO_ITEM:
 // none) for the shop's flag word and the account's second access mask.
 unsigned StoreBannerKind (uint32_t flags, uint32_t accessExtra);
@@ -432,35 +385,16 @@ int32_t StoreCreateLoginProc (const FrameMsgHdr & hdr, void * msg, void * result
 int32_t StoreCreateNewProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t StoreLinkExistingProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t StorePhoneProc (const FrameMsgHdr & hdr, void * msg, void * result);
-// The phone payment page: its chosen method (2: none) and the server id of
-// its product (NET_SHOP_ITEMS: none), for tests; its code panels (children
-// 2 for method 0, 3 for method 1) answer their language index (0 "GB", 1
-// "DE") to STORE_PHONE_MSG_GET_LANGUAGE.
-constexpr uint32_t STORE_PHONE_MSG_GET_INFO = 73; // result: StorePhoneInfo
-constexpr uint32_t STORE_PHONE_MSG_GET_LANGUAGE = 73; // msg: uint32_t *
-struct StorePhoneInfo {
-    uint32_t method;
-    uint32_t serverId;
-};
 // The phone service's help page (link 0 privacy, 1 support, 2 terms) for a
 // product, method and language index; false when there is none.
 bool StorePhoneHelpAddress (unsigned link, uint32_t product, uint32_t method, uint32_t language, char out[], unsigned chars);
 int32_t StoreTotalsProc (const FrameMsgHdr & hdr, void * msg, void * result);
-// The checkout page's children and, for tests, its flag word (1 address,
-// 2 card, 4 subtotal, 8 cart payable; 15 complete) and its card panel's
-// listed payment options with the chosen one's kind (0: none).
+// The checkout page's children.
 constexpr int32_t STORE_CHECKOUT_CHILD_CART = 0;
 constexpr int32_t STORE_CHECKOUT_CHILD_CARD = 1;
 constexpr int32_t STORE_CHECKOUT_CHILD_ADDRESS = 2;
 constexpr int32_t STORE_CHECKOUT_CHILD_TOTALS = 3;
 constexpr int32_t STORE_CHECKOUT_CHILD_ERROR = 6;
-constexpr uint32_t STORE_CHECKOUT_MSG_GET_FLAGS = 73; // result: uint32_t
-constexpr uint32_t STORE_CHECKOUT_MSG_GET_OPTIONS = 73; // to the card panel; msg: StoreCheckoutOptions *
-struct StoreCheckoutOptions {
-    unsigned count;
-    uint32_t kinds[NET_SHOP_CARDS];
-    uint32_t chosenKind;
-};
 int32_t StoreCardPanelProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t StoreAddressPanelProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t StoreDetailsProc (const FrameMsgHdr & hdr, void * msg, void * result);
@@ -488,22 +422,16 @@ struct StoreSkillCounts {
 int32_t StoreSkillListProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // Its group headers (create parameter: the profession) and rows: a row
 // shows the pair of entries STORE_SKILLS_MSG_SHOW points at (the second
-// all zero for none) and answers STORE_SKILLROW_MSG_GET_SKILLS with its two
-// skill ids (for tests).
+// all zero for none).
 struct StoreSkillEntry {
     uint32_t chapter;
     wchar_t name[128]; // empty until decoded
     uint32_t profession;
     uint32_t skillId;
 };
-constexpr uint32_t STORE_SKILLROW_MSG_GET_SKILLS = 71; // result: uint32_t[2]
 int32_t StoreSkillGroupProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t StoreSkillRowProc (const FrameMsgHdr & hdr, void * msg, void * result);
 
-// The account pages' checks: the flags of the new account's details
-// (names 1, age 2, address 4, phone 8, e-mail 0x10) and of its login data
-// (login 1, password 2, texts 4), for tests.
-constexpr uint32_t STORE_ACCOUNT_MSG_GET_FLAGS = 73; // result: uint32_t
 // The order of the country and state lists: "__", "CA", "FR", "DE", "IT",
 // "ES", "GB", "US" first in that order, then by name ignoring case.
 bool StoreCountryBefore (const wchar_t codeA[], const wchar_t nameA[], const wchar_t codeB[], const wchar_t nameB[]);
@@ -520,12 +448,6 @@ constexpr uint32_t STORE_NAV_MSG_CLOSE_AGAIN = 72;
 constexpr uint32_t STORE_NAV_MSG_GLOW = 73;
 constexpr uint32_t STORE_NAV_NOTIFY_CHECKOUT = 70;
 constexpr uint32_t STORE_NAV_NOTIFY_CLOSE = 71;
-// The cart panel's slide (for tests).
-constexpr uint32_t STORE_NAV_MSG_GET_INFO = 74; // result: StoreNavInfo
-struct StoreNavInfo {
-    float panelPosition;
-    float panelTarget;
-};
 constexpr int32_t STORE_NAV_CHILD_CART = 0;
 constexpr int32_t STORE_NAV_CHILD_CHECKOUT = 1;
 constexpr int32_t STORE_NAV_CHILD_CLOSE = 2;

@@ -4,6 +4,7 @@
 // frame whether it is complete; the store frame sends it.
 #include "zq/ui/store/store.h"
 #include "zq/ui/store/storelocal.h"
+#include "zq/ui/store/storetest.h"
 
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/controls/uictlinstance.h"

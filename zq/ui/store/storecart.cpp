@@ -2,6 +2,7 @@
 // the checkout page's compact form), its rows and the price display.
 #include "zq/ui/store/store.h"
 #include "zq/ui/store/storelocal.h"
+#include "zq/ui/store/storetest.h"
 
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/controls/uictlinstance.h"

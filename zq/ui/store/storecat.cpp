@@ -1,5 +1,6 @@
 // The category tabs and the product list panel of the catalogue.
 #include "zq/ui/store/store.h"
+#include "zq/ui/store/storetest.h"
 
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/controls/uictlinstance.h"

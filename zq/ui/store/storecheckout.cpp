@@ -5,6 +5,7 @@
 // security code are secret fields, wiped once sent.
 #include "zq/ui/store/store.h"
 #include "zq/ui/store/storelocal.h"
+#include "zq/ui/store/storetest.h"
 
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/controls/uictlinstance.h"

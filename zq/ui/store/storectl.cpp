@@ -2,6 +2,7 @@
 // hover classes, the badge, the fly-to-cart picture, the error marker, the
 // edit filter, materials from picture files and the click sound.
 #include "zq/ui/store/store.h"
+#include "zq/ui/store/storetest.h"
 
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/controls/uictlinstance.h"

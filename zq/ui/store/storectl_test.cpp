@@ -1,6 +1,7 @@
 // The store's controls, the banner's choice and the backdrop's table, on
 // the interface's frame system.
 #include "zq/ui/store/store.h"
+#include "zq/ui/store/storetest.h"
 
 #include "zq/ui/uitest.h"
 

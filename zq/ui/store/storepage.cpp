@@ -2,6 +2,7 @@
 // the warning, the receipt, the promotion page and the product display of
 // the catalogue.
 #include "zq/ui/store/store.h"
+#include "zq/ui/store/storetest.h"
 
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/controls/uictlinstance.h"

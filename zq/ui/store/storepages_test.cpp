@@ -3,6 +3,7 @@
 // fields as window messages, checkout follows the cart's validity, and the
 // details page follows the purchase rules, the cart and the region.
 #include "zq/ui/store/store.h"
+#include "zq/ui/store/storetest.h"
 
 #include "zq/ui/uitest.h"
 

@@ -4,6 +4,7 @@
 // typed code; the store frame takes the payment's reply as a card order's.
 // The code is a secret field, wiped once sent.
 #include "zq/ui/store/store.h"
+#include "zq/ui/store/storetest.h"
 
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/controls/uictlinstance.h"

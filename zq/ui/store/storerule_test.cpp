@@ -7,7 +7,7 @@
 #include "zq/net/cli/gclocal.h"
 #include "zq/net/cli/gclogin.h"
 #include "zq/net/cli/gcstore.h"
-#include "zq/net/cli/win32/gcsrv.h"
+#include "zq/netsrv/gcsrv.h"
 
 #include "engine/event/eventtest.h"
 #include "net/msg/msg.h"

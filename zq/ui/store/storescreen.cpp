@@ -1,6 +1,7 @@
 // The store screen: its states and named frames, its transactions and
 // their replies, its dialogs, and the 3D backdrop behind its pages.
 #include "zq/ui/store/store.h"
+#include "zq/ui/store/storetest.h"
 
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/controls/uictlinstance.h"

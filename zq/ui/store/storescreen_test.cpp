@@ -3,6 +3,7 @@
 // notifications its pages and buttons raise; and no card number left
 // behind in the log or in memory.
 #include "zq/ui/store/store.h"
+#include "zq/ui/store/storetest.h"
 
 #include "zq/ui/uidialog.h"
 #include "zq/ui/uitest.h"
@@ -19,7 +20,7 @@
 #include "engine/dialog/dlg.h"
 #include "zq/net/cli/gc.h"
 #include "zq/net/cli/gclogin.h"
-#include "zq/net/cli/win32/gcsrv.h"
+#include "zq/netsrv/gcsrv.h"
 #include "zq/ui/dialog/uidlg.h"
 
 #include <windows.h>

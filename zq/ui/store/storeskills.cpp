@@ -2,6 +2,7 @@
 // profession, two to a row with their pictures and names, each group
 // sorted by name once all of its names have been decoded.
 #include "zq/ui/store/store.h"
+#include "zq/ui/store/storetest.h"
 
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/controls/uictlinstance.h"

@@ -2,6 +2,7 @@
 // from the skill table, rows of two filled once a group's names are all
 // decoded and sorted by name.
 #include "zq/ui/store/store.h"
+#include "zq/ui/store/storetest.h"
 
 #include "zq/ui/uitest.h"
 

@@ -1,6 +1,7 @@
 // The store's front page: the introduction, the promotion banner chosen by
 // the shop's flag word, and one featured panel per category.
 #include "zq/ui/store/store.h"
+#include "zq/ui/store/storetest.h"
 
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/controls/uictlinstance.h"

@@ -6,7 +6,7 @@
 #include "base/rtl/exe/file.h"
 #include "base/rtl/math.h"
 #include "engine/model/mdlbloat.h"
-#include "engine/model/mdltestwriter.h"
+#include "engine/model/writer/mdlwriter.h"
 
 #include <string>
 #include <vector>

@@ -9,8 +9,8 @@
 // named on the command line, for the comparison with a general mesh
 // simplifier.
 #include "engine/map/services/msprogress.h"
-#include "engine/map/terrain/test/trnwriter.h"
 #include "engine/map/terrain/trnlocal.h"
+#include "engine/map/terrain/writer/trnwriter.h"
 
 #include "base/rtl/handle.h"
 

@@ -1,6 +1,6 @@
 // The map's visibility list and cube maps as the terrain's tests script
 // them: the map's own read a loaded map's data.
-#include "engine/map/terrain/test/trnwriter.h"
+#include "engine/map/terrain/writer/trnwriter.h"
 
 #include "engine/map/terrain/terrain.h"
 

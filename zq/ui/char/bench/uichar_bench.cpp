@@ -7,7 +7,7 @@
 //   uichar_bench [--quick]
 #include "zq/net/cli/gc.h"
 #include "zq/net/cli/gclogin.h"
-#include "zq/net/cli/win32/gcsrv.h"
+#include "zq/netsrv/gcsrv.h"
 #include "zq/ui/char/uichsummary.h"
 
 #include "engine/event/eventtest.h"

@@ -216,9 +216,6 @@ bool AgentTextIsInitialized ();
 // Places every avoiding floater, once per drawn frame.
 void AgentTextAvoidUpdate ();
 unsigned AgentTextAvoidCount ();
-// The overlap tests the last placing made: at most one for each pair of
-// floaters sharing some width.
-unsigned AgentTextAvoidGetTests ();
 // Deletes the avoiding floaters that have no frame left.
 void AgentTextAvoidDeleteAll ();
 

@@ -2,6 +2,7 @@
 // name tag's distance opacity, the speech text's clean-up, the overlap
 // avoidance, and the game view's tags and bubbles from broadcasts.
 #include "zq/ui/game/agenttext/agenttext.h"
+#include "zq/ui/game/agenttext/attest.h"
 
 #include "engine/controls/ctl.h"
 #include "engine/frame/frgrtest.h"

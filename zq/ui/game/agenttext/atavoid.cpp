@@ -2,6 +2,7 @@
 // the height of their centre, the lowest stays over its agent and each
 // higher one is pushed up until it clears every floater below it.
 #include "zq/ui/game/agenttext/agenttext.h"
+#include "zq/ui/game/agenttext/attest.h"
 
 #include "base/rtl/array.h"
 #include "base/rtl/err.h"

@@ -11,7 +11,7 @@
 #include "zq/mission/cli/mcwire.h"
 #include "zq/mission/cli/missionlocal.h"
 #include "zq/net/cli/gc.h"
-#include "zq/net/cli/win32/gcsrv.h"
+#include "zq/netsrv/gcsrv.h"
 #include "zq/pref/pref.h"
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/game/gm.h"

@@ -10,7 +10,7 @@
 #include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/missionlocal.h"
 #include "zq/net/cli/gc.h"
-#include "zq/net/cli/win32/gcsrv.h"
+#include "zq/netsrv/gcsrv.h"
 #include "zq/pref/pref.h"
 #include "zq/ui/game/test/gmavdouble.h"
 

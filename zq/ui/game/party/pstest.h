@@ -25,7 +25,7 @@
 #include "zq/mission/cli/missionlocal.h"
 #include "zq/mission/cli/teamscore.h"
 #include "zq/net/cli/gc.h"
-#include "zq/net/cli/win32/gcsrv.h"
+#include "zq/netsrv/gcsrv.h"
 #include "zq/party/cli/partywire.h"
 #include "zq/pref/pref.h"
 #include "zq/ui/controls/uictl.h"

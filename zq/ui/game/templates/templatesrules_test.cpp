@@ -12,7 +12,7 @@
 #include "zq/item/cli/itemcli.h"
 #include "zq/mission/cli/missionlocal.h"
 #include "zq/net/cli/gc.h"
-#include "zq/net/cli/win32/gcsrv.h"
+#include "zq/netsrv/gcsrv.h"
 #include "zq/ui/game/gmitemhelpers.h"
 
 #include <windows.h>

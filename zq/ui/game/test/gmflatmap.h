@@ -5,7 +5,7 @@
 
 #include "base/rtl/prop.h"
 #include "engine/map/map.h"
-#include "engine/map/test/mapwriter.h"
+#include "engine/map/writer/mapwriter.h"
 
 #include <gtest/gtest.h>
 

@@ -19,7 +19,7 @@
 #include "zq/char/cli/charvendor.h"
 #include "zq/item/cli/itemcli.h"
 #include "zq/net/cli/gc.h"
-#include "zq/net/cli/win32/gcsrv.h"
+#include "zq/netsrv/gcsrv.h"
 
 #include <windows.h>
 

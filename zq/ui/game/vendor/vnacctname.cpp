@@ -182,8 +182,8 @@ public:
         const wchar_t * data = CharCliGetAccountNameData();
         const wchar_t * current = data && data[0] ? data : nullptr;
         wchar_t own[VN_ACCT_NAME_CHARS] = {};
-        if (const wchar_t * accountName = CharCliPlayerGetAccountName(MissionCliGetPlayerId()))
-            ChatExtractName(own, accountName, VN_ACCT_NAME_CHARS);
+        if (const wchar_t * playerName = CharCliPlayerGetName(MissionCliGetPlayerId()))
+            ChatExtractName(own, playerName, VN_ACCT_NAME_CHARS);
         if (!own[0])
             LogMsg(1, "Vendor: the player's account name is not known: not offered");
         bool ownListed = false;

@@ -7,7 +7,7 @@
 #include "engine/gr/grtest/grtestfiles.h"
 #include "engine/gr/img/img.h"
 #include "engine/model/mdlbloat.h"
-#include "engine/model/mdltestwriter.h"
+#include "engine/model/writer/mdlwriter.h"
 
 #include <algorithm>
 #include <cstdio>

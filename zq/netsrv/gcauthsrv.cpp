@@ -1,8 +1,8 @@
 // The loopback authentication server: made-up accounts from a text, the
 // challenge, the login with its encrypted credential or a game token, the
 // character list, the play and delete requests and stored summaries.
-#include "zq/net/cli/win32/gcsrv.h"
-#include "zq/net/cli/win32/gcsrvlocal.h"
+#include "zq/netsrv/gcsrv.h"
+#include "zq/netsrv/gcsrvlocal.h"
 
 #include "base/os/win32/osrandom.h"
 #include "base/rtl/log.h"
@@ -724,6 +724,385 @@ void GcSrvAuthEstablished (GcSrvClient * client, MsgConn * conn) {
     Send(conn, sizeof(challenge), &challenge);
 }
 
+namespace {
+
+// The authentication protocol's messages, one handler each: 1 taken, 0
+// ends the connection.
+unsigned OnLogin (GcSrvClient * client, MsgConn * conn, uint32_t, const void * record, unsigned bytes) {
+    GcSrv * srv = client->srv;
+    const uint8_t * b = static_cast<const uint8_t *>(record);
+    if (srv->mode == GC_SRV_SILENT)
+        return 1;
+    GcAuthMsgLogin login = {};
+    MemCopy(&login, b, bytes < sizeof(login) ? bytes : sizeof(login));
+    GcSrvAccount * account = FindAccount(srv, Slot(login.account, GC_ACCOUNT_CHARS));
+    GcAuthMsgLoginReply reply = {};
+    reply.code = GC_AUTH_MSG_LOGIN_REPLY;
+    reply.serial = login.serial;
+    if (!account || !CheckSealed(client, login.account, *account, login.credentialBytes, login.credential))
+        reply.result = GC_RESULT_BAD_CREDENTIALS;
+    else if (account->reply.result)
+        reply.result = account->reply.result;
+    else if (!account->games.empty()) {
+        // The reply waits for the game account.
+        for (const std::wstring & game : account->games) {
+            GcAuthMsgGameAccount listed = { GC_AUTH_MSG_GAME_ACCOUNT, {} };
+            wcsncpy(listed.name, game.c_str(), GC_ACCOUNT_CHARS - 1);
+            Send(conn, sizeof(listed), &listed);
+        }
+        client->choosing = account->name;
+        client->choosingSerial = login.serial;
+        const GcAuthMsgValue ask = { GC_AUTH_MSG_CHOOSE_ACCOUNT, login.serial };
+        Send(conn, sizeof(ask), &ask);
+        MemZero(&login, sizeof(login));
+        return 1;
+    } else if (!account->code.empty()) {
+        // The reply waits for the second-step code.
+        client->coding = account->name;
+        client->codingSerial = login.serial;
+        const GcAuthMsgSecondStep ask = { GC_AUTH_MSG_SECOND_STEP, login.serial, account->codeReason };
+        Send(conn, sizeof(ask), &ask);
+        MemZero(&login, sizeof(login));
+        return 1;
+    } else
+        Accept(srv, client, conn, *account, reply);
+    Send(conn, sizeof(reply), &reply);
+    if (!reply.result)
+        GcSrvStoreSendAccess(*account, conn);
+    if (srv->report)
+        srv->report("login", login.account, reply.result);
+    MemZero(&login, sizeof(login));
+    return 1;
+}
+
+unsigned OnTokenLogin (GcSrvClient * client, MsgConn * conn, uint32_t, const void * record, unsigned bytes) {
+    GcSrv * srv = client->srv;
+    const uint8_t * b = static_cast<const uint8_t *>(record);
+    GcAuthMsgTokenLogin login = {};
+    MemCopy(&login, b, bytes < sizeof(login) ? bytes : sizeof(login));
+    GcAuthMsgLoginReply reply = {};
+    reply.code = GC_AUTH_MSG_LOGIN_REPLY;
+    reply.serial = login.serial;
+    reply.result = GC_RESULT_BAD_CREDENTIALS;
+    const auto found = srv->tokens.find(std::string((const char *)login.token, GC_AUTH_TOKEN_BYTES));
+    std::wstring name;
+    if (found != srv->tokens.end()) {
+        name = found->second;
+        srv->tokens.erase(found);
+        const std::wstring asked = Slot(login.account, GC_ACCOUNT_CHARS);
+        GcSrvAccount * account = FindAccount(srv, name);
+        if (account && (asked.empty() || Lower(asked) == Lower(name))) {
+            if (account->reply.result)
+                reply.result = account->reply.result;
+            else
+                Accept(srv, client, conn, *account, reply);
+        }
+    }
+    Send(conn, sizeof(reply), &reply);
+    if (!reply.result) {
+        if (GcSrvAccount * account = FindAccount(srv, name))
+            GcSrvStoreSendAccess(*account, conn);
+    }
+    if (srv->report)
+        srv->report("token", name.c_str(), reply.result);
+    MemZero(&login, sizeof(login));
+    return 1;
+}
+
+unsigned OnSelectAccount (GcSrvClient * client, MsgConn * conn, uint32_t, const void * record, unsigned) {
+    GcSrv * srv = client->srv;
+    const auto * msg = static_cast<const GcAuthMsgSelectAccount *>(record);
+    GcSrvAccount * portal = client->choosing.empty() ? nullptr : FindAccount(srv, client->choosing);
+    if (!portal || msg->serial != client->choosingSerial)
+        return 0;
+    client->choosing.clear();
+    const std::wstring chosen = Slot(msg->name, GC_ACCOUNT_CHARS);
+    GcAuthMsgLoginReply reply = {};
+    reply.code = GC_AUTH_MSG_LOGIN_REPLY;
+    reply.serial = msg->serial;
+    reply.result = GC_RESULT_BAD_CREDENTIALS;
+    for (const std::wstring & game : portal->games) {
+        GcSrvAccount * account = Lower(game) == Lower(chosen) ? FindAccount(srv, game) : nullptr;
+        if (account) {
+            reply.result = GC_RESULT_OK;
+            Accept(srv, client, conn, *account, reply);
+            break;
+        }
+    }
+    Send(conn, sizeof(reply), &reply);
+    if (srv->report)
+        srv->report("account", chosen.c_str(), reply.result);
+    return 1;
+}
+
+unsigned OnSecondStepCode (GcSrvClient * client, MsgConn * conn, uint32_t, const void * record, unsigned bytes) {
+    GcSrv * srv = client->srv;
+    const uint8_t * b = static_cast<const uint8_t *>(record);
+    GcAuthMsgSecondStepCode msg = {};
+    MemCopy(&msg, b, bytes < sizeof(msg) ? bytes : sizeof(msg));
+    GcSrvAccount * account = client->coding.empty() ? nullptr : FindAccount(srv, client->coding);
+    if (!account || msg.serial != client->codingSerial) {
+        MemZero(&msg, sizeof(msg));
+        return 0;
+    }
+    client->coding.clear();
+    GcAuthMsgLoginReply reply = {};
+    reply.code = GC_AUTH_MSG_LOGIN_REPLY;
+    reply.serial = msg.serial;
+    reply.result = GC_RESULT_BAD_CREDENTIALS;
+    if (Slot(msg.text, GC_CHARACTER_CHARS) == account->code) {
+        reply.result = GC_RESULT_OK;
+        Accept(srv, client, conn, *account, reply);
+    }
+    MemZero(&msg, sizeof(msg));
+    Send(conn, sizeof(reply), &reply);
+    if (srv->report)
+        srv->report("code", account->name.c_str(), reply.result);
+    return 1;
+}
+
+unsigned OnMatrixAnswer (GcSrvClient * client, MsgConn * conn, uint32_t, const void * record, unsigned) {
+    GcSrv * srv = client->srv;
+    const auto * msg = static_cast<const GcAuthMsgName *>(record);
+    GcSrvAccount * account = LoggedIn(srv, client);
+    if (!account)
+        return 0;
+    if (srv->mode == GC_SRV_SILENT)
+        return 1;
+    wchar_t expected[GC_MATRIX_ANSWER_CHARS + 1] = {};
+    for (unsigned i = 0; i < 3; ++i) {
+        const unsigned code = GcSrvMatrixCode(account->reply.matrixCells[i]);
+        expected[2 * i] = (wchar_t)(L'0' + code / 10);
+        expected[2 * i + 1] = (wchar_t)(L'0' + code % 10);
+    }
+    const bool right = account->reply.matrixCard && Slot(msg->name, GC_CHARACTER_CHARS) == expected;
+    const GcAuthMsgSerialResult reply = { GC_AUTH_MSG_MATRIX_REPLY, msg->serial, right ? GC_RESULT_OK : GC_RESULT_BAD_CREDENTIALS };
+    Send(conn, sizeof(reply), &reply);
+    if (srv->report)
+        srv->report("matrix", account->name.c_str(), reply.result);
+    return 1;
+}
+
+unsigned OnRename (GcSrvClient * client, MsgConn * conn, uint32_t code, const void * record, unsigned) {
+    GcSrv * srv = client->srv;
+    const bool paid = code == GC_AUTH_MSG_RENAME_PAID;
+    const auto * msg = static_cast<const GcAuthMsgRename *>(record);
+    GcSrvAccount * account = LoggedIn(srv, client);
+    if (!account)
+        return 0;
+    if (srv->mode == GC_SRV_SILENT)
+        return 1;
+    const std::wstring oldName = Slot(msg->oldName, GC_CHARACTER_CHARS);
+    const std::wstring newName = Slot(msg->newName, GC_CHARACTER_CHARS);
+    GcAuthMsgRenameReply reply = { GC_AUTH_MSG_RENAME_REPLY, msg->serial, GC_RESULT_NOT_FOUND, {}, {} };
+    wcsncpy(reply.oldName, oldName.c_str(), GC_CHARACTER_CHARS - 1);
+    wcsncpy(reply.newName, newName.c_str(), GC_CHARACTER_CHARS - 1);
+    GcAuthMsgCharacter * found = nullptr;
+    bool taken = newName.empty();
+    for (GcSrvAccount & a : srv->accounts) {
+        for (GcAuthMsgCharacter & c : a.characters) {
+            const std::wstring name = Slot(c.name, GC_CHARACTER_CHARS);
+            if (&a == account && name == oldName)
+                found = &c;
+            if (Lower(name) == Lower(newName))
+                taken = true;
+        }
+    }
+    if (found && (paid ? account->renamesUsed >= account->reply.renames : found->status != 107))
+        reply.result = GC_RESULT_BAD_CREDENTIALS; // no rename due, or none left
+    else if (found && taken)
+        reply.result = GC_RESULT_NAME_TAKEN;
+    else if (found) {
+        MemZero(found->name, sizeof(found->name));
+        wcsncpy(found->name, newName.c_str(), GC_CHARACTER_CHARS - 1);
+        found->status = 0;
+        reply.result = GC_RESULT_OK;
+        account->renamesUsed += paid ? 1 : 0;
+    }
+    Send(conn, sizeof(reply), &reply);
+    if (srv->report)
+        srv->report(paid ? "paid rename" : "rename", reply.newName, reply.result);
+    return 1;
+}
+
+unsigned OnResendMail (GcSrvClient * client, MsgConn * conn, uint32_t, const void * record, unsigned) {
+    GcSrv * srv = client->srv;
+    GcSrvAccount * account = LoggedIn(srv, client);
+    if (!account)
+        return 0;
+    if (srv->mode == GC_SRV_SILENT)
+        return 1;
+    const GcAuthMsgSerialResult reply = { GC_AUTH_MSG_RESEND_REPLY, static_cast<const GcAuthMsgValue *>(record)->value, GC_RESULT_OK };
+    Send(conn, sizeof(reply), &reply);
+    if (srv->report)
+        srv->report("resend", account->name.c_str(), reply.result);
+    return 1;
+}
+
+unsigned OnChangeEmail (GcSrvClient * client, MsgConn * conn, uint32_t, const void * record, unsigned bytes) {
+    GcSrv * srv = client->srv;
+    const uint8_t * b = static_cast<const uint8_t *>(record);
+    auto * msg = new GcAuthMsgChangeEmail();
+    MemCopy(msg, b, bytes < sizeof(*msg) ? bytes : sizeof(*msg));
+    GcSrvAccount * account = LoggedIn(srv, client);
+    if (!account) {
+        delete msg;
+        return 0;
+    }
+    if (srv->mode == GC_SRV_SILENT) {
+        delete msg;
+        return 1;
+    }
+    GcAuthMsgEmailReply reply = {};
+    reply.code = GC_AUTH_MSG_EMAIL_REPLY;
+    reply.serial = msg->serial;
+    const std::wstring address = Slot(msg->address, GC_ACCOUNT_CHARS);
+    wcsncpy(reply.first, account->name.c_str(), GC_ACCOUNT_CHARS - 1);
+    wcsncpy(reply.second, address.c_str(), GC_ACCOUNT_CHARS - 1);
+    if (!CheckSealed(client, account->name.c_str(), *account, msg->proofBytes, msg->proof) || !CheckSealed(client, address.c_str(), *account, msg->digestBytes, msg->digest))
+        reply.result = GC_RESULT_BAD_CREDENTIALS;
+    else if (address.empty() || FindAccount(srv, address))
+        reply.result = GC_RESULT_NAME_TAKEN;
+    else {
+        reply.result = GC_RESULT_OK;
+        for (auto & token : srv->tokens) {
+            if (token.second == account->name)
+                token.second = Lower(address);
+        }
+        account->name = Lower(address);
+        MemZero(account->reply.account, sizeof(account->reply.account));
+        wcsncpy(account->reply.account, account->name.c_str(), GC_ACCOUNT_CHARS - 1);
+        client->account = account->name;
+        wcsncpy(reply.second, account->name.c_str(), GC_ACCOUNT_CHARS - 1);
+    }
+    Send(conn, sizeof(reply), &reply);
+    if (srv->report)
+        srv->report("email", reply.second, reply.result);
+    MemZero(msg, sizeof(*msg));
+    delete msg;
+    return 1;
+}
+
+unsigned OnSummary (GcSrvClient * client, MsgConn * conn, uint32_t, const void * record, unsigned bytes) {
+    GcSrv * srv = client->srv;
+    const uint8_t * b = static_cast<const uint8_t *>(record);
+    GcAuthMsgSummary msg = {};
+    MemCopy(&msg, b, bytes < sizeof(msg) ? bytes : sizeof(msg));
+    GcSrvAccount * account = LoggedIn(srv, client);
+    if (!account)
+        return 0;
+    if (srv->mode == GC_SRV_SILENT)
+        return 1;
+    uint32_t result = GC_RESULT_NOT_FOUND;
+    for (GcAuthMsgCharacter & c : account->characters) {
+        if (Slot(c.name, GC_CHARACTER_CHARS) == Slot(msg.name, GC_CHARACTER_CHARS) && msg.summaryBytes <= GC_SUMMARY_BYTES) {
+            c.summaryBytes = msg.summaryBytes;
+            MemZero(c.summary, sizeof(c.summary));
+            MemCopy(c.summary, msg.summary, msg.summaryBytes);
+            result = GC_RESULT_OK;
+        }
+    }
+    if (result == GC_RESULT_OK)
+        SaveCharacters(srv);
+    Reply(conn, GC_AUTH_MSG_SUMMARY_REPLY, msg.serial, result, msg.name);
+    if (srv->report)
+        srv->report("summary", msg.name, result);
+    return 1;
+}
+
+unsigned OnGameServerAsked (GcSrvClient * client, MsgConn * conn, uint32_t, const void * record, unsigned bytes) {
+    GcSrv * srv = client->srv;
+    const uint8_t * b = static_cast<const uint8_t *>(record);
+    GcAuthMsgGameServer msg = {};
+    MemCopy(&msg, b, bytes < sizeof(msg) ? bytes : sizeof(msg));
+    GcSrvAccount * account = LoggedIn(srv, client);
+    if (!account)
+        return 0;
+    if (srv->mode != GC_SRV_SILENT)
+        OnGameServer(srv, *account, conn, msg);
+    return 1;
+}
+
+unsigned OnPlayOrDelete (GcSrvClient * client, MsgConn * conn, uint32_t code, const void * record, unsigned) {
+    GcSrv * srv = client->srv;
+    const auto * msg = static_cast<const GcAuthMsgName *>(record);
+    const uint32_t replyCode = code == GC_AUTH_MSG_PLAY ? GC_AUTH_MSG_PLAY_REPLY : GC_AUTH_MSG_DELETE_REPLY;
+    GcSrvAccount * account = LoggedIn(srv, client);
+    if (!account)
+        return 0; // no transaction before a login
+    if (srv->mode == GC_SRV_SILENT)
+        return 1;
+    const std::wstring name = Slot(msg->name, GC_CHARACTER_CHARS);
+    for (size_t i = 0; i < account->characters.size(); ++i) {
+        if (Slot(account->characters[i].name, GC_CHARACTER_CHARS) != name)
+            continue;
+        uint32_t result = GC_RESULT_OK;
+        if (code == GC_AUTH_MSG_PLAY)
+            result = account->characters[i].status;
+        else {
+            account->characters.erase(account->characters.begin() + (ptrdiff_t)i);
+            SaveCharacters(srv);
+        }
+        Reply(conn, replyCode, msg->serial, result, msg->name);
+        if (code == GC_AUTH_MSG_PLAY && result == GC_RESULT_OK)
+            client->playing = name;
+        if (srv->report)
+            srv->report(code == GC_AUTH_MSG_PLAY ? "play" : "delete", msg->name, result);
+        return 1;
+    }
+    Reply(conn, replyCode, msg->serial, GC_RESULT_NOT_FOUND, msg->name);
+    if (srv->report)
+        srv->report(code == GC_AUTH_MSG_PLAY ? "play" : "delete", msg->name, GC_RESULT_NOT_FOUND);
+    return 1;
+}
+
+unsigned OnPlayerStatus (GcSrvClient * client, MsgConn *, uint32_t, const void * record, unsigned bytes) {
+    GcSrv * srv = client->srv;
+    // The player's online status: told, nothing kept.
+    if (!LoggedIn(srv, client) || bytes < sizeof(GcAuthMsgValue))
+        return 0;
+    const uint32_t status = static_cast<const GcAuthMsgValue *>(record)->value;
+    if (status > GC_PLAYER_STATUS_MAX)
+        return 0;
+    if (srv->report)
+        srv->report("online status", client->account.c_str(), status);
+    return 1;
+}
+
+unsigned OnChatText (GcSrvClient * client, MsgConn * conn, uint32_t, const void * record, unsigned bytes) {
+    GcSrv * srv = client->srv;
+    // A whisper "\"NAME,TEXT" goes to the connection that plays the
+    // character of that name, from the sender's character.
+    if (!LoggedIn(srv, client) || bytes < sizeof(GcAuthMsgChatText))
+        return 0;
+    const std::wstring line = Slot(static_cast<const GcAuthMsgChatText *>(record)->text, GC_AUTH_CHAT_CHARS);
+    const size_t comma = line.find(L',');
+    if (line.size() < 2 || line[0] != L'"' || comma == std::wstring::npos)
+        return 1;
+    const std::wstring target = line.substr(1, comma - 1);
+    unsigned delivered = 0;
+    for (GcSrvClient * other : srv->clients) {
+        if (other->closed || !other->conn || other->playing.empty() || other->playing != target)
+            continue;
+        GcAuthMsgWhisper whisper = { GC_AUTH_MSG_WHISPER, 0, {}, {} };
+        StrCopy(whisper.senderName, client->playing.c_str(), GC_CHARACTER_CHARS);
+        StrCopy(whisper.text, line.c_str() + comma + 1, GC_AUTH_CHAT_CHARS);
+        MsgConnSend(other->conn, sizeof(whisper), &whisper);
+        MsgConnFlush(other->conn);
+        ++delivered;
+    }
+    // A name nobody plays: the sender is told it is not online.
+    if (!delivered) {
+        GcAuthMsgChatNotice notice = { GC_AUTH_MSG_CHAT_NOTICE, GC_CHAT_NOTICE_NOT_ONLINE, 0, {}, {} };
+        StrCopy(notice.name, target.c_str(), GC_CHARACTER_CHARS);
+        MsgConnSend(conn, sizeof(notice), &notice);
+        MsgConnFlush(conn);
+    }
+    return 1;
+}
+
+} // namespace
+
 unsigned GcSrvAuthOnMessage (void * owner, MsgConn * conn, const void * record, unsigned bytes) {
     auto * client = static_cast<GcSrvClient *>(owner);
     GcSrv * srv = client->srv;
@@ -732,276 +1111,27 @@ unsigned GcSrvAuthOnMessage (void * owner, MsgConn * conn, const void * record, 
     uint32_t code;
     MemCopy(&code, b, 4);
     switch (code) {
-        case GC_AUTH_MSG_LOGIN: {
-            if (srv->mode == GC_SRV_SILENT)
-                return 1;
-            GcAuthMsgLogin login = {};
-            MemCopy(&login, b, bytes < sizeof(login) ? bytes : sizeof(login));
-            GcSrvAccount * account = FindAccount(srv, Slot(login.account, GC_ACCOUNT_CHARS));
-            GcAuthMsgLoginReply reply = {};
-            reply.code = GC_AUTH_MSG_LOGIN_REPLY;
-            reply.serial = login.serial;
-            if (!account || !CheckSealed(client, login.account, *account, login.credentialBytes, login.credential))
-                reply.result = GC_RESULT_BAD_CREDENTIALS;
-            else if (account->reply.result)
-                reply.result = account->reply.result;
-            else if (!account->games.empty()) {
-                // The reply waits for the game account.
-                for (const std::wstring & game : account->games) {
-                    GcAuthMsgGameAccount listed = { GC_AUTH_MSG_GAME_ACCOUNT, {} };
-                    wcsncpy(listed.name, game.c_str(), GC_ACCOUNT_CHARS - 1);
-                    Send(conn, sizeof(listed), &listed);
-                }
-                client->choosing = account->name;
-                client->choosingSerial = login.serial;
-                const GcAuthMsgValue ask = { GC_AUTH_MSG_CHOOSE_ACCOUNT, login.serial };
-                Send(conn, sizeof(ask), &ask);
-                MemZero(&login, sizeof(login));
-                return 1;
-            } else if (!account->code.empty()) {
-                // The reply waits for the second-step code.
-                client->coding = account->name;
-                client->codingSerial = login.serial;
-                const GcAuthMsgSecondStep ask = { GC_AUTH_MSG_SECOND_STEP, login.serial, account->codeReason };
-                Send(conn, sizeof(ask), &ask);
-                MemZero(&login, sizeof(login));
-                return 1;
-            } else
-                Accept(srv, client, conn, *account, reply);
-            Send(conn, sizeof(reply), &reply);
-            if (!reply.result)
-                GcSrvStoreSendAccess(*account, conn);
-            if (srv->report)
-                srv->report("login", login.account, reply.result);
-            MemZero(&login, sizeof(login));
-            return 1;
-        }
-        case GC_AUTH_MSG_TOKEN_LOGIN: {
-            GcAuthMsgTokenLogin login = {};
-            MemCopy(&login, b, bytes < sizeof(login) ? bytes : sizeof(login));
-            GcAuthMsgLoginReply reply = {};
-            reply.code = GC_AUTH_MSG_LOGIN_REPLY;
-            reply.serial = login.serial;
-            reply.result = GC_RESULT_BAD_CREDENTIALS;
-            const auto found = srv->tokens.find(std::string((const char *)login.token, GC_AUTH_TOKEN_BYTES));
-            std::wstring name;
-            if (found != srv->tokens.end()) {
-                name = found->second;
-                srv->tokens.erase(found);
-                const std::wstring asked = Slot(login.account, GC_ACCOUNT_CHARS);
-                GcSrvAccount * account = FindAccount(srv, name);
-                if (account && (asked.empty() || Lower(asked) == Lower(name))) {
-                    if (account->reply.result)
-                        reply.result = account->reply.result;
-                    else
-                        Accept(srv, client, conn, *account, reply);
-                }
-            }
-            Send(conn, sizeof(reply), &reply);
-            if (!reply.result) {
-                if (GcSrvAccount * account = FindAccount(srv, name))
-                    GcSrvStoreSendAccess(*account, conn);
-            }
-            if (srv->report)
-                srv->report("token", name.c_str(), reply.result);
-            MemZero(&login, sizeof(login));
-            return 1;
-        }
-        case GC_AUTH_MSG_SELECT_ACCOUNT: {
-            const auto * msg = static_cast<const GcAuthMsgSelectAccount *>(record);
-            GcSrvAccount * portal = client->choosing.empty() ? nullptr : FindAccount(srv, client->choosing);
-            if (!portal || msg->serial != client->choosingSerial)
-                return 0;
-            client->choosing.clear();
-            const std::wstring chosen = Slot(msg->name, GC_ACCOUNT_CHARS);
-            GcAuthMsgLoginReply reply = {};
-            reply.code = GC_AUTH_MSG_LOGIN_REPLY;
-            reply.serial = msg->serial;
-            reply.result = GC_RESULT_BAD_CREDENTIALS;
-            for (const std::wstring & game : portal->games) {
-                GcSrvAccount * account = Lower(game) == Lower(chosen) ? FindAccount(srv, game) : nullptr;
-                if (account) {
-                    reply.result = GC_RESULT_OK;
-                    Accept(srv, client, conn, *account, reply);
-                    break;
-                }
-            }
-            Send(conn, sizeof(reply), &reply);
-            if (srv->report)
-                srv->report("account", chosen.c_str(), reply.result);
-            return 1;
-        }
-        case GC_AUTH_MSG_SECOND_STEP_CODE: {
-            GcAuthMsgSecondStepCode msg = {};
-            MemCopy(&msg, b, bytes < sizeof(msg) ? bytes : sizeof(msg));
-            GcSrvAccount * account = client->coding.empty() ? nullptr : FindAccount(srv, client->coding);
-            if (!account || msg.serial != client->codingSerial) {
-                MemZero(&msg, sizeof(msg));
-                return 0;
-            }
-            client->coding.clear();
-            GcAuthMsgLoginReply reply = {};
-            reply.code = GC_AUTH_MSG_LOGIN_REPLY;
-            reply.serial = msg.serial;
-            reply.result = GC_RESULT_BAD_CREDENTIALS;
-            if (Slot(msg.text, GC_CHARACTER_CHARS) == account->code) {
-                reply.result = GC_RESULT_OK;
-                Accept(srv, client, conn, *account, reply);
-            }
-            MemZero(&msg, sizeof(msg));
-            Send(conn, sizeof(reply), &reply);
-            if (srv->report)
-                srv->report("code", account->name.c_str(), reply.result);
-            return 1;
-        }
-        case GC_AUTH_MSG_MATRIX_ANSWER: {
-            const auto * msg = static_cast<const GcAuthMsgName *>(record);
-            GcSrvAccount * account = LoggedIn(srv, client);
-            if (!account)
-                return 0;
-            if (srv->mode == GC_SRV_SILENT)
-                return 1;
-            wchar_t expected[GC_MATRIX_ANSWER_CHARS + 1] = {};
-            for (unsigned i = 0; i < 3; ++i) {
-                const unsigned code = GcSrvMatrixCode(account->reply.matrixCells[i]);
-                expected[2 * i] = (wchar_t)(L'0' + code / 10);
-                expected[2 * i + 1] = (wchar_t)(L'0' + code % 10);
-            }
-            const bool right = account->reply.matrixCard && Slot(msg->name, GC_CHARACTER_CHARS) == expected;
-            const GcAuthMsgSerialResult reply = { GC_AUTH_MSG_MATRIX_REPLY, msg->serial, right ? GC_RESULT_OK : GC_RESULT_BAD_CREDENTIALS };
-            Send(conn, sizeof(reply), &reply);
-            if (srv->report)
-                srv->report("matrix", account->name.c_str(), reply.result);
-            return 1;
-        }
+        case GC_AUTH_MSG_LOGIN:
+            return OnLogin(client, conn, code, record, bytes);
+        case GC_AUTH_MSG_TOKEN_LOGIN:
+            return OnTokenLogin(client, conn, code, record, bytes);
+        case GC_AUTH_MSG_SELECT_ACCOUNT:
+            return OnSelectAccount(client, conn, code, record, bytes);
+        case GC_AUTH_MSG_SECOND_STEP_CODE:
+            return OnSecondStepCode(client, conn, code, record, bytes);
+        case GC_AUTH_MSG_MATRIX_ANSWER:
+            return OnMatrixAnswer(client, conn, code, record, bytes);
         case GC_AUTH_MSG_RENAME:
-        case GC_AUTH_MSG_RENAME_PAID: {
-            const bool paid = code == GC_AUTH_MSG_RENAME_PAID;
-            const auto * msg = static_cast<const GcAuthMsgRename *>(record);
-            GcSrvAccount * account = LoggedIn(srv, client);
-            if (!account)
-                return 0;
-            if (srv->mode == GC_SRV_SILENT)
-                return 1;
-            const std::wstring oldName = Slot(msg->oldName, GC_CHARACTER_CHARS);
-            const std::wstring newName = Slot(msg->newName, GC_CHARACTER_CHARS);
-            GcAuthMsgRenameReply reply = { GC_AUTH_MSG_RENAME_REPLY, msg->serial, GC_RESULT_NOT_FOUND, {}, {} };
-            wcsncpy(reply.oldName, oldName.c_str(), GC_CHARACTER_CHARS - 1);
-            wcsncpy(reply.newName, newName.c_str(), GC_CHARACTER_CHARS - 1);
-            GcAuthMsgCharacter * found = nullptr;
-            bool taken = newName.empty();
-            for (GcSrvAccount & a : srv->accounts) {
-                for (GcAuthMsgCharacter & c : a.characters) {
-                    const std::wstring name = Slot(c.name, GC_CHARACTER_CHARS);
-                    if (&a == account && name == oldName)
-                        found = &c;
-                    if (Lower(name) == Lower(newName))
-                        taken = true;
-                }
-            }
-            if (found && (paid ? account->renamesUsed >= account->reply.renames : found->status != 107))
-                reply.result = GC_RESULT_BAD_CREDENTIALS; // no rename due, or none left
-            else if (found && taken)
-                reply.result = GC_RESULT_NAME_TAKEN;
-            else if (found) {
-                MemZero(found->name, sizeof(found->name));
-                wcsncpy(found->name, newName.c_str(), GC_CHARACTER_CHARS - 1);
-                found->status = 0;
-                reply.result = GC_RESULT_OK;
-                account->renamesUsed += paid ? 1 : 0;
-            }
-            Send(conn, sizeof(reply), &reply);
-            if (srv->report)
-                srv->report(paid ? "paid rename" : "rename", reply.newName, reply.result);
-            return 1;
-        }
-        case GC_AUTH_MSG_RESEND_MAIL: {
-            GcSrvAccount * account = LoggedIn(srv, client);
-            if (!account)
-                return 0;
-            if (srv->mode == GC_SRV_SILENT)
-                return 1;
-            const GcAuthMsgSerialResult reply = { GC_AUTH_MSG_RESEND_REPLY, static_cast<const GcAuthMsgValue *>(record)->value, GC_RESULT_OK };
-            Send(conn, sizeof(reply), &reply);
-            if (srv->report)
-                srv->report("resend", account->name.c_str(), reply.result);
-            return 1;
-        }
-        case GC_AUTH_MSG_CHANGE_EMAIL: {
-            auto * msg = new GcAuthMsgChangeEmail();
-            MemCopy(msg, b, bytes < sizeof(*msg) ? bytes : sizeof(*msg));
-            GcSrvAccount * account = LoggedIn(srv, client);
-            if (!account) {
-                delete msg;
-                return 0;
-            }
-            if (srv->mode == GC_SRV_SILENT) {
-                delete msg;
-                return 1;
-            }
-            GcAuthMsgEmailReply reply = {};
-            reply.code = GC_AUTH_MSG_EMAIL_REPLY;
-            reply.serial = msg->serial;
-            const std::wstring address = Slot(msg->address, GC_ACCOUNT_CHARS);
-            wcsncpy(reply.first, account->name.c_str(), GC_ACCOUNT_CHARS - 1);
-            wcsncpy(reply.second, address.c_str(), GC_ACCOUNT_CHARS - 1);
-            if (!CheckSealed(client, account->name.c_str(), *account, msg->proofBytes, msg->proof) || !CheckSealed(client, address.c_str(), *account, msg->digestBytes, msg->digest))
-                reply.result = GC_RESULT_BAD_CREDENTIALS;
-            else if (address.empty() || FindAccount(srv, address))
-                reply.result = GC_RESULT_NAME_TAKEN;
-            else {
-                reply.result = GC_RESULT_OK;
-                for (auto & token : srv->tokens) {
-                    if (token.second == account->name)
-                        token.second = Lower(address);
-                }
-                account->name = Lower(address);
-                MemZero(account->reply.account, sizeof(account->reply.account));
-                wcsncpy(account->reply.account, account->name.c_str(), GC_ACCOUNT_CHARS - 1);
-                client->account = account->name;
-                wcsncpy(reply.second, account->name.c_str(), GC_ACCOUNT_CHARS - 1);
-            }
-            Send(conn, sizeof(reply), &reply);
-            if (srv->report)
-                srv->report("email", reply.second, reply.result);
-            MemZero(msg, sizeof(*msg));
-            delete msg;
-            return 1;
-        }
-        case GC_AUTH_MSG_SUMMARY: {
-            GcAuthMsgSummary msg = {};
-            MemCopy(&msg, b, bytes < sizeof(msg) ? bytes : sizeof(msg));
-            GcSrvAccount * account = LoggedIn(srv, client);
-            if (!account)
-                return 0;
-            if (srv->mode == GC_SRV_SILENT)
-                return 1;
-            uint32_t result = GC_RESULT_NOT_FOUND;
-            for (GcAuthMsgCharacter & c : account->characters) {
-                if (Slot(c.name, GC_CHARACTER_CHARS) == Slot(msg.name, GC_CHARACTER_CHARS) && msg.summaryBytes <= GC_SUMMARY_BYTES) {
-                    c.summaryBytes = msg.summaryBytes;
-                    MemZero(c.summary, sizeof(c.summary));
-                    MemCopy(c.summary, msg.summary, msg.summaryBytes);
-                    result = GC_RESULT_OK;
-                }
-            }
-            if (result == GC_RESULT_OK)
-                SaveCharacters(srv);
-            Reply(conn, GC_AUTH_MSG_SUMMARY_REPLY, msg.serial, result, msg.name);
-            if (srv->report)
-                srv->report("summary", msg.name, result);
-            return 1;
-        }
-        case GC_AUTH_MSG_GAME_SERVER: {
-            GcAuthMsgGameServer msg = {};
-            MemCopy(&msg, b, bytes < sizeof(msg) ? bytes : sizeof(msg));
-            GcSrvAccount * account = LoggedIn(srv, client);
-            if (!account)
-                return 0;
-            if (srv->mode != GC_SRV_SILENT)
-                OnGameServer(srv, *account, conn, msg);
-            return 1;
-        }
+        case GC_AUTH_MSG_RENAME_PAID:
+            return OnRename(client, conn, code, record, bytes);
+        case GC_AUTH_MSG_RESEND_MAIL:
+            return OnResendMail(client, conn, code, record, bytes);
+        case GC_AUTH_MSG_CHANGE_EMAIL:
+            return OnChangeEmail(client, conn, code, record, bytes);
+        case GC_AUTH_MSG_SUMMARY:
+            return OnSummary(client, conn, code, record, bytes);
+        case GC_AUTH_MSG_GAME_SERVER:
+            return OnGameServerAsked(client, conn, code, record, bytes);
         case GC_AUTH_MSG_LOGOUT:
             client->account.clear();
             return 1;
@@ -1010,78 +1140,12 @@ unsigned GcSrvAuthOnMessage (void * owner, MsgConn * conn, const void * record, 
                 account->reply.licenceVersion = static_cast<const GcAuthMsgValue *>(record)->value;
             return 1;
         case GC_AUTH_MSG_PLAY:
-        case GC_AUTH_MSG_DELETE: {
-            const auto * msg = static_cast<const GcAuthMsgName *>(record);
-            const uint32_t replyCode = code == GC_AUTH_MSG_PLAY ? GC_AUTH_MSG_PLAY_REPLY : GC_AUTH_MSG_DELETE_REPLY;
-            GcSrvAccount * account = LoggedIn(srv, client);
-            if (!account)
-                return 0; // no transaction before a login
-            if (srv->mode == GC_SRV_SILENT)
-                return 1;
-            const std::wstring name = Slot(msg->name, GC_CHARACTER_CHARS);
-            for (size_t i = 0; i < account->characters.size(); ++i) {
-                if (Slot(account->characters[i].name, GC_CHARACTER_CHARS) != name)
-                    continue;
-                uint32_t result = GC_RESULT_OK;
-                if (code == GC_AUTH_MSG_PLAY)
-                    result = account->characters[i].status;
-                else {
-                    account->characters.erase(account->characters.begin() + (ptrdiff_t)i);
-                    SaveCharacters(srv);
-                }
-                Reply(conn, replyCode, msg->serial, result, msg->name);
-                if (code == GC_AUTH_MSG_PLAY && result == GC_RESULT_OK)
-                    client->playing = name;
-                if (srv->report)
-                    srv->report(code == GC_AUTH_MSG_PLAY ? "play" : "delete", msg->name, result);
-                return 1;
-            }
-            Reply(conn, replyCode, msg->serial, GC_RESULT_NOT_FOUND, msg->name);
-            if (srv->report)
-                srv->report(code == GC_AUTH_MSG_PLAY ? "play" : "delete", msg->name, GC_RESULT_NOT_FOUND);
-            return 1;
-        }
-        case GC_AUTH_MSG_PLAYER_STATUS: {
-            // The player's online status: told, nothing kept.
-            if (!LoggedIn(srv, client) || bytes < sizeof(GcAuthMsgValue))
-                return 0;
-            const uint32_t status = static_cast<const GcAuthMsgValue *>(record)->value;
-            if (status > GC_PLAYER_STATUS_MAX)
-                return 0;
-            if (srv->report)
-                srv->report("online status", client->account.c_str(), status);
-            return 1;
-        }
-        case GC_AUTH_MSG_CHAT_TEXT: {
-            // A whisper "\"NAME,TEXT" goes to the connection that plays the
-            // character of that name, from the sender's character.
-            if (!LoggedIn(srv, client) || bytes < sizeof(GcAuthMsgChatText))
-                return 0;
-            const std::wstring line = Slot(static_cast<const GcAuthMsgChatText *>(record)->text, GC_AUTH_CHAT_CHARS);
-            const size_t comma = line.find(L',');
-            if (line.size() < 2 || line[0] != L'"' || comma == std::wstring::npos)
-                return 1;
-            const std::wstring target = line.substr(1, comma - 1);
-            unsigned delivered = 0;
-            for (GcSrvClient * other : srv->clients) {
-                if (other->closed || !other->conn || other->playing.empty() || other->playing != target)
-                    continue;
-                GcAuthMsgWhisper whisper = { GC_AUTH_MSG_WHISPER, 0, {}, {} };
-                StrCopy(whisper.senderName, client->playing.c_str(), GC_CHARACTER_CHARS);
-                StrCopy(whisper.text, line.c_str() + comma + 1, GC_AUTH_CHAT_CHARS);
-                MsgConnSend(other->conn, sizeof(whisper), &whisper);
-                MsgConnFlush(other->conn);
-                ++delivered;
-            }
-            // A name nobody plays: the sender is told it is not online.
-            if (!delivered) {
-                GcAuthMsgChatNotice notice = { GC_AUTH_MSG_CHAT_NOTICE, GC_CHAT_NOTICE_NOT_ONLINE, 0, {}, {} };
-                StrCopy(notice.name, target.c_str(), GC_CHARACTER_CHARS);
-                MsgConnSend(conn, sizeof(notice), &notice);
-                MsgConnFlush(conn);
-            }
-            return 1;
-        }
+        case GC_AUTH_MSG_DELETE:
+            return OnPlayOrDelete(client, conn, code, record, bytes);
+        case GC_AUTH_MSG_PLAYER_STATUS:
+            return OnPlayerStatus(client, conn, code, record, bytes);
+        case GC_AUTH_MSG_CHAT_TEXT:
+            return OnChatText(client, conn, code, record, bytes);
         default:
             return GcSrvStoreOnMessage(srv, LoggedIn(srv, client), conn, code, record, bytes);
     }

@@ -1,4 +1,5 @@
-// For the zones' tests: Zones chunks written from a description.
+// The Zones chunk writer: Zones chunks written from a description (the
+// data set's maps and the zones' tests).
 #pragma once
 
 #include "engine/map/zones/znlocal.h"

@@ -1,8 +1,8 @@
 // The loopback game server's merchant: the player's bag and gold, the
 // merchant's goods and its services, and its side of the merchant's
 // transactions.
-#include "zq/net/cli/win32/gcsrv.h"
-#include "zq/net/cli/win32/gcsrvlocal.h"
+#include "zq/netsrv/gcsrv.h"
+#include "zq/netsrv/gcsrvlocal.h"
 
 #include "zq/char/cli/charappear.h"
 #include "zq/char/cli/charfight.h"

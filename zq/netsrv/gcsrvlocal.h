@@ -2,7 +2,7 @@
 #pragma once
 
 #include "zq/net/cli/gcauth.h"
-#include "zq/net/cli/win32/gcsrv.h"
+#include "zq/netsrv/gcsrv.h"
 
 #include "net/filecli/filecli.h"
 

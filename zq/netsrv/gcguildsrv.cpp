@@ -1,8 +1,8 @@
 // The loopback server's guild: a made-up guild the player of the newest
 // connection joins, as a scripted run needs one to open the guild window
 // of a guilded player.
-#include "zq/net/cli/win32/gcsrv.h"
-#include "zq/net/cli/win32/gcsrvlocal.h"
+#include "zq/netsrv/gcsrv.h"
+#include "zq/netsrv/gcsrvlocal.h"
 
 #include "zq/guild/cli/guildwire.h"
 

@@ -1,11 +1,12 @@
-// For the map's tests and benchmark: map files written from a description,
-// at the stripped stage (as downloaded) or the bloated stage (as the bloat
-// pass must make it), chunk by chunk with the same inputs.
+// The map writer (the data set's maps, the map's tests and benchmark): map
+// files written from a description, at the stripped stage (as downloaded)
+// or the bloated stage (as the bloat pass must make it), chunk by chunk
+// with the same inputs.
 #pragma once
 
 #include "engine/map/map.h"
 #include "engine/map/sight/sight.h"
-#include "engine/map/terrain/test/trnwriter.h"
+#include "engine/map/terrain/writer/trnwriter.h"
 
 #include <array>
 #include <cstdint>

@@ -1,5 +1,5 @@
-// For the model tests: writers of packed model data (the expansion's
-// inverse): geosets, geometry chunks and skeleton chunks, each section
+// The model writer (the data set's models and the model tests): writers
+// of packed model data (the expansion's inverse): geosets, geometry chunks and skeleton chunks, each section
 // from plain fields, with a hook that damages the bytes afterwards.
 #pragma once
 

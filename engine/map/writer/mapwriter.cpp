@@ -1,4 +1,4 @@
-#include "engine/map/test/mapwriter.h"
+#include "engine/map/writer/mapwriter.h"
 
 #include "engine/map/collision/collapi.h"
 #include "engine/map/cubemap/cubemap.h"

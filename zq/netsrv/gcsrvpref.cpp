@@ -1,7 +1,7 @@
 // The preferences the loopback game server keeps for its accounts, and
 // the file that keeps them from one run of the server to the next.
-#include "zq/net/cli/win32/gcsrv.h"
-#include "zq/net/cli/win32/gcsrvlocal.h"
+#include "zq/netsrv/gcsrv.h"
+#include "zq/netsrv/gcsrvlocal.h"
 
 #include "base/rtl/log.h"
 #include "zq/net/cli/gc.h"

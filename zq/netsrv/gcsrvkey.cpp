@@ -1,6 +1,6 @@
 // The loopback server's private key: test data of the loopback server
 // only, whose public half is the client's default server key.
-#include "zq/net/cli/win32/gcsrvlocal.h"
+#include "zq/netsrv/gcsrvlocal.h"
 
 const uint8_t GC_SRV_PRIVATE_EXPONENT[256] = {
     0x34,

@@ -1,4 +1,4 @@
-// The test tree's writer of Terrain chunks: a terrain given by its height
+// The writer of Terrain chunks: a terrain given by its height
 // coefficients and lists, written in the stripped stage (the bloat's input)
 // and in the bloated stage the bloat must produce from it.
 #pragma once

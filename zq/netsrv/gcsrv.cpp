@@ -1,7 +1,7 @@
 // The loopback game server: a listening socket and its connections, served
 // by one thread that waits on all of them at once.
-#include "zq/net/cli/win32/gcsrv.h"
-#include "zq/net/cli/win32/gcsrvlocal.h"
+#include "zq/netsrv/gcsrv.h"
+#include "zq/netsrv/gcsrvlocal.h"
 
 #include "net/filecli/filecli.h"
 

@@ -1,5 +1,5 @@
 // The loopback server's fight records: a blow as the records that make it.
-#include "zq/net/cli/win32/gcsrv.h"
+#include "zq/netsrv/gcsrv.h"
 
 #include "zq/char/cli/charfight.h"
 

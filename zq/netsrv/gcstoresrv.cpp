@@ -13,7 +13,7 @@
 // passwords. Each card or phone order is reported ("store order", "phone
 // order") with the account's name and the answer.
 #include "zq/net/cli/gcstore.h"
-#include "zq/net/cli/win32/gcsrvlocal.h"
+#include "zq/netsrv/gcsrvlocal.h"
 
 #include "base/rtl/mem.h"
 

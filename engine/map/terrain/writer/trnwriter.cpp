@@ -1,4 +1,4 @@
-#include "engine/map/terrain/test/trnwriter.h"
+#include "engine/map/terrain/writer/trnwriter.h"
 
 #include "engine/map/terrain/trnlocal.h"
 

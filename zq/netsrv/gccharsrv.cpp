@@ -2,8 +2,8 @@
 // monsters it puts on its connections, the moves, stops, turns and chat
 // lines of the connection that plays a character relayed to the others,
 // and a character of its own that wanders and speaks now and then.
-#include "zq/net/cli/win32/gcsrv.h"
-#include "zq/net/cli/win32/gcsrvlocal.h"
+#include "zq/netsrv/gcsrv.h"
+#include "zq/netsrv/gcsrvlocal.h"
 
 #include "zq/char/cli/charappear.h"
 #include "zq/char/cli/charbuild.h"
@@ -15,6 +15,8 @@
 #include "zq/char/cli/charvendor.h"
 #include "zq/char/cli/charworld.h"
 #include "zq/comm/comm.h"
+
+#include "engine/agent/agwire.h"
 
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
@@ -59,15 +61,6 @@ struct GcSrvCharWorld {
 
 namespace {
 
-constexpr uint32_t AGENT_MSG_TIME = 0x1F;
-constexpr uint32_t AGENT_MSG_CREATE = 0x21;
-constexpr uint32_t AGENT_MSG_REMOVE = 0x22;
-constexpr uint32_t AGENT_MSG_DIRECTION = 0x26;
-constexpr uint32_t AGENT_MSG_STOP = 0x29;
-constexpr uint32_t AGENT_MSG_MOVE = 0x2A;
-constexpr uint32_t AGENT_MSG_PLACE = 0x2D;
-constexpr uint32_t AGENT_MSG_STOP_ROTATION = 0x2E;
-constexpr uint32_t AGENT_MSG_ROTATE = 0x2F;
 // The server's loop runs every 20 ms at most: the wanderer steps every
 // 150 loops (3 s or more) unless told otherwise.
 constexpr unsigned WANDER_LOOPS = 150;
@@ -133,13 +126,11 @@ void SendTo (GcSrvClient * c, unsigned bytes, const void * record) {
 // A standing agent of definition 1 at (x, y), moving at 300 units a
 // second: to one connection, or to every one.
 void SendCreate (GcSrv * srv, uint32_t agent, uint32_t defValue, float x, float y, GcSrvClient * only = nullptr) {
-    const float inf = std::numeric_limits<float>::infinity();
-    const uint32_t create[] = { AGENT_MSG_CREATE, agent, defValue, ZQ_AGENTDEF_CHAR, 1, F32(x), F32(y), 0, F32(1), F32(0), 1, F32(300), F32(1), F32(20), 0, F32(10), 0, 0, 0, 0, F32(0), F32(0), F32(inf), F32(inf), 0, 0, F32(inf), F32(inf), 0 };
-    static_assert(sizeof(create) == 116);
+    const AgentMsgCreateRec create = AgentMsgStandingRec(agent, ZQ_AGENTDEF_CHAR, defValue, x, y, 300);
     if (only)
-        SendTo(only, sizeof(create), create);
+        SendTo(only, sizeof(create), &create);
     else
-        SendAll(srv, create);
+        SendAll(srv, sizeof(create), &create);
 }
 
 // A character's level, then its energy and health, full: what its bars
@@ -476,7 +467,7 @@ bool GcSrvCharOnMessage (GcSrvClient * client, MsgConn * conn, uint32_t code, co
             if (!agent || bytes < 16)
                 return false;
             const uint32_t stop[] = { AGENT_MSG_STOP, agent };
-            const uint32_t place[] = { AGENT_MSG_PLACE, agent, r[1], r[2], r[3] & 0xffff };
+            const uint32_t place[] = { AGENT_MSG_SET_POINT, agent, r[1], r[2], r[3] & 0xffff };
             SendInMap(srv, stop, client);
             SendInMap(srv, place, client);
             Place(w, playerId, r[1], r[2], true);
@@ -494,7 +485,7 @@ bool GcSrvCharOnMessage (GcSrvClient * client, MsgConn * conn, uint32_t code, co
                 SendInMap(srv, rotate, client);
             } else {
                 const uint32_t stop[] = { AGENT_MSG_STOP_ROTATION, agent };
-                const uint32_t direction[] = { AGENT_MSG_DIRECTION, agent, r[2], r[3], 0 };
+                const uint32_t direction[] = { AGENT_MSG_SET_DIRECTION, agent, r[2], r[3], 0 };
                 SendInMap(srv, stop, client);
                 SendInMap(srv, direction, client);
             }

@@ -3,7 +3,7 @@
 // each request, in order. The files there at the start are packed then,
 // as a file server keeps its files (and sent so while their bytes stay
 // the same); others are packed as they are asked for.
-#include "zq/net/cli/win32/gcsrvlocal.h"
+#include "zq/netsrv/gcsrvlocal.h"
 
 #include "net/filecli/filecli.h"
 

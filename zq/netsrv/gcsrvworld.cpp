@@ -3,8 +3,8 @@
 // map information and the map's manifest, after the client's 0x8f the map
 // entry with the clock and the player's controlled agent, and the agent
 // clock every 100 ms while the client is in the map.
-#include "zq/net/cli/win32/gcsrv.h"
-#include "zq/net/cli/win32/gcsrvlocal.h"
+#include "zq/netsrv/gcsrv.h"
+#include "zq/netsrv/gcsrvlocal.h"
 
 #include "base/os/win32/exe/exeaddr.h"
 #include "base/rtl/log.h"
@@ -21,10 +21,11 @@
 #include "zq/mission/cli/mcwire.h"
 #include "zq/party/cli/partywire.h"
 
+#include "engine/agent/agwire.h"
+
 #include <windows.h>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -52,12 +53,6 @@ constexpr uint32_t WORLD_REGION_KEPT = 0xfd;
 // Players are numbered from 1, their agents from this.
 constexpr uint32_t WORLD_AGENT_BASE = 100;
 
-// The agent channel's messages the server sends (net/PROTOCOL.md).
-constexpr uint32_t AGENT_TIME = 0x1F;
-constexpr uint32_t AGENT_TIME_BASE = 0x20;
-constexpr uint32_t AGENT_CREATE = 0x21;
-constexpr unsigned AGENT_CREATE_WORDS = 29;
-
 struct Hooks {
     FGcSrvWorldEnter enter;
     FGcSrvWorldMessage message;
@@ -65,10 +60,6 @@ struct Hooks {
 std::vector<Hooks> & WorldHooks () {
     static std::vector<Hooks> s_hooks;
     return s_hooks;
-}
-
-uint32_t Bits (float v) {
-    return std::bit_cast<uint32_t>(v);
 }
 
 // Reads one decimal number of a line; false when the word is none.
@@ -185,7 +176,7 @@ void EnterMap (GcSrvClient * client, MsgConn * conn) {
     MemCopy(enter->serverTime, &now, sizeof(enter->serverTime));
     GcSrvSendGame(conn, sizeof(*enter), enter);
     delete enter;
-    const uint32_t base[] = { AGENT_TIME_BASE, stay.clockMs };
+    const uint32_t base[] = { AGENT_MSG_TIME_BASE, stay.clockMs };
     GcSrvSendGame(conn, sizeof(base), base);
     if (client->srv->holdPlacing) {
         stay.stage = GC_SRV_STAY_HELD;
@@ -201,22 +192,12 @@ void PlaceCharacter (GcSrvClient * client, MsgConn * conn) {
     GcSrvStay & stay = client->stay;
     const uint32_t controlled[] = { CHAR_MSG_CONTROLLED_AGENT, stay.agent };
     GcSrvSendGame(conn, sizeof(controlled), controlled);
-    // A character standing at the origin, facing +x, at full speed.
-    uint32_t create[AGENT_CREATE_WORDS] = {};
-    create[0] = AGENT_CREATE;
-    create[1] = stay.agent;
-    create[2] = stay.playerId; // the player whose character it is
-    create[3] = 1; // a character
-    create[4] = 1; // it collides
-    create[8] = Bits(1.0f); // direction x
-    create[11] = Bits(288.0f); // max speed
-    create[12] = Bits(1.0f); // move speed
-    create[13] = Bits(20.0f); // body radius
-    create[15] = Bits(10.0f); // team radius
-    create[18] = stay.clockMs; // point time
-    create[22] = create[23] = Bits(INFINITY); // no target
-    create[26] = create[27] = Bits(INFINITY); // no segment end
-    GcSrvSendGame(conn, sizeof(create), create);
+    // A character standing at the origin, facing +x (its facing code 0),
+    // at full speed; the player whose character it is is its value.
+    AgentMsgCreateRec create = AgentMsgStandingRec(stay.agent, ZQ_AGENTDEF_CHAR, stay.playerId, 0, 0, 288);
+    create.facing = 0;
+    create.pointTime = stay.clockMs;
+    GcSrvSendGame(conn, sizeof(create), &create);
     // The character's profession, as it was created (no second one).
     if (stay.profession) {
         const uint32_t professions[] = { CHAR_MSG_AGENT_PROFESSIONS, stay.agent, stay.profession, 0 };
@@ -437,7 +418,7 @@ void GcSrvWorldTick (GcSrv * srv, uint32_t nowMs) {
             continue;
         stay.lastTick = nowMs;
         stay.clockMs += elapsed;
-        const uint32_t time[] = { AGENT_TIME, elapsed };
+        const uint32_t time[] = { AGENT_MSG_TIME, elapsed };
         GcSrvSendGame(c->conn, sizeof(time), time);
     }
 }
