@@ -28,6 +28,7 @@
 #include "zq/item/cli/itemcli.h"
 
 #include "base/os/win32/exe/exesocket.h"
+#include "engine/controls/ctlmarkup.h"
 #include "engine/agent/agent.h"
 #include "engine/agent/agint.h"
 #include "engine/agent/test/agmapdouble.h"
@@ -295,7 +296,8 @@ TEST_F(GcWorld, ThePlayersCharactersStandNamedWithTheirViews) {
         AvTagInfo name = {}, title = {};
         View(OTHER_AGENT)->GetNameInfo(&name, &title);
         ASSERT_TRUE(name.text);
-        EXPECT_EQ(std::wstring(name.text), Literal(L"Ode Vane"));
+        // The name as its characters, never read as markup.
+        EXPECT_EQ(std::wstring(name.text), Literal(CtlTextMl::QuotedRun(L"Ode Vane").c_str()));
     });
 }
 
