@@ -27,6 +27,9 @@ constexpr uint32_t EDGE_LIGHT = 0xFFB8C6E4;
 constexpr uint32_t EDGE_DIM = 0xFF4A5468;
 constexpr uint32_t GOLD = 0xFFD8B868;
 constexpr uint32_t BODY = 0xF0182236;
+// The body of a dialog without a title band (a message, an error, a
+// question): opaque, so that nothing behind it shows through its text.
+constexpr uint32_t DIALOG_BODY = 0xFF182236;
 constexpr uint32_t CLEAR = 0x00000000;
 constexpr uint32_t MARK = 0xFFFFEAB8;
 
@@ -109,7 +112,7 @@ const Art s_boxes[] = {
     // Drawn about the dialog's rectangle grown by 3 at the sides, 12 at the
     // top and 5 at the bottom: its edge lies on the rectangle, and it holds
     // the body of a dialog without a title band.
-    { UI_ART_DLG_FRAME, 128, 128, { 3, 12, 122, 111, BODY, EDGE, 2 }, false },
+    { UI_ART_DLG_FRAME, 128, 128, { 3, 12, 122, 111, DIALOG_BODY, EDGE, 2 }, false },
     { UI_ART_DLG_TITLE, 128, 32, { 0, 0, 128, 32, FACE, EDGE, 2 }, true },
     { UI_ART_DLG_BODY, 128, 128, { 0, 0, 128, 128, BODY, BODY, 0 }, false },
     { UI_ART_DLG_BODY_TINTED, 128, 128, { 0, 0, 128, 128, 0xF0202C44, 0xF0202C44, 0 }, false },

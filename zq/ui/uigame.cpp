@@ -203,9 +203,20 @@ void OnCreationNotify (GameFrame & game, const FrameNotify & n) {
         case CHAR_CREATE_NOTIFY_ACCEPTED: {
             // The new character is played: its id and name go to the
             // mission client and it enters the world on its map, through
-            // the authentication server, as Play does.
+            // the authentication server, as Play does. The record belongs
+            // to the creation frame: it is copied before the frame goes.
             game.m_creating = false;
             const auto * accepted = static_cast<const CharCreateAccepted *>(n.param);
+            UiChPlayRecord play = {};
+            uint32_t mapId = MISSIONS;
+            if (accepted) {
+                static_assert(sizeof(play.id) == sizeof(accepted->id));
+                MemCopy(play.id, accepted->id, sizeof(play.id));
+                StrCopy(play.name, accepted->name, GC_CHARACTER_CHARS);
+                play.summaryBytes = accepted->summaryBytes <= sizeof(play.summary) ? accepted->summaryBytes : 0;
+                MemCopy(play.summary, accepted->summary, play.summaryBytes);
+                mapId = accepted->mapId;
+            }
             MissionCliCancelConnect();
             if (const FrameId frame = FrameGetChild(game.m_frame, UI_GAME_CHILD_CHAR_CREATE))
                 FrameDestroy(frame);
@@ -215,14 +226,8 @@ void OnCreationNotify (GameFrame & game, const FrameNotify & n) {
                     FrameSendMessage(scene, UI_PREGAME_MSG_BACK, reinterpret_cast<void *>((uintptr_t)1), nullptr);
                 break;
             }
-            UiChPlayRecord play = {};
-            static_assert(sizeof(play.id) == sizeof(accepted->id));
-            MemCopy(play.id, accepted->id, sizeof(play.id));
-            StrCopy(play.name, accepted->name, GC_CHARACTER_CHARS);
-            play.summaryBytes = accepted->summaryBytes <= sizeof(play.summary) ? accepted->summaryBytes : 0;
-            MemCopy(play.summary, accepted->summary, play.summaryBytes);
             play.status = FriendGetStatus();
-            EnterWorld(game, play, accepted->mapId);
+            EnterWorld(game, play, mapId);
             break;
         }
         default:

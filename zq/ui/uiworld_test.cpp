@@ -32,6 +32,7 @@
 #include "zq/ui/uidistrict.h"
 #include "zq/ui/uiplayed.h"
 #include "zq/ui/uipregame.h"
+#include "zq/ui/uipvppvm.h"
 
 #include <string>
 #include <vector>
@@ -640,29 +641,78 @@ TEST_F(World, OnlyTheSelectionsOwnPlayEntersTheWorld) {
     In([&] { FrameDestroy(recorder); });
 }
 
+// The creation frame's notification 8 carries a record the frame owns: it
+// goes with the frame, wiped here as freed memory may be.
+int32_t OwnedRecordProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == FRAME_MSG_CREATE && hdr.param)
+        *hdr.param = *static_cast<void * const *>(msg);
+    if (hdr.msgId == FRAME_MSG_DESTROY && hdr.param && *hdr.param) {
+        MemSet(*hdr.param, 0xdd, sizeof(CharCreateAccepted));
+        *hdr.param = nullptr;
+    }
+    return FrameDefProc(hdr, msg, result);
+}
+
 // A character the creation screens made (the creation frame's
 // notification 8) enters the world on the map the game server gave it, as
-// Play does, and the creation screens go.
+// Play does, and the creation screens go: the record is read before the
+// frame that holds it goes (the world was entered with a name and map of
+// freed memory, and the game server refused it: "Code 006").
 TEST_F(World, ACreatedCharacterEntersItsMap) {
-    In([this] {
+    CharCreateAccepted accepted = {};
+    In([this, &accepted] {
         CharacterInfo info = {};
         GcGetCharacterByName(L"Aria Windmere", &info);
-        CharCreateAccepted accepted = {};
         static_assert(sizeof(accepted.id) == sizeof(info.id));
         MemCopy(accepted.id, info.id, sizeof(accepted.id));
         StrCopy(accepted.name, info.characterName, CHAR_CREATE_NAME_CHARS);
         accepted.summaryBytes = info.summaryBytes;
         MemCopy(accepted.summary, info.summary, info.summaryBytes);
         accepted.mapId = m_missions[0];
-        const FrameId creation = FrameCreate(UiGetGameFrame(), FRAME_STYLE_FILL_PARENT, UI_GAME_CHILD_CHAR_CREATE, FrameDefProc, nullptr, nullptr);
+        const FrameId creation = FrameCreate(UiGetGameFrame(), FRAME_STYLE_FILL_PARENT, UI_GAME_CHILD_CHAR_CREATE, OwnedRecordProc, &accepted, nullptr);
         ASSERT_TRUE(creation);
         FrameNotifyParent(creation, CHAR_CREATE_NOTIFY_ACCEPTED, 0, &accepted);
         EXPECT_FALSE(Child(UI_GAME_CHILD_CHAR_CREATE));
         EXPECT_TRUE(UiLoadingIsActive());
         EXPECT_STREQ(MissionCliGetCharacterName(), L"Aria Windmere");
+        EXPECT_STREQ(UiPlayedGetName(), L"Aria Windmere");
     });
     const uint32_t first = m_missions[0];
     ASSERT_TRUE(Pump([first] { return InMap(first); }));
 }
 
+// A character made on the creation server's connection enters the world:
+// that connection's end, which the creation screens' hand-over brings,
+// is not the end of the world's connection, and the world keeps the new
+// character's name and stays (it came back to the selection with "Code
+// 006").
+TEST_F(World, ACharacterMadeOnTheCreationServerStaysInTheWorld) {
+    In([] {
+        const FrameId scene = FrameGetChild(UiGetGameFrame(), UI_GAME_CHILD_PREGAME);
+        ASSERT_TRUE(scene);
+        FrameNotifyParent(scene, UI_PREGAME_NOTIFY_CREATE, UI_PVPPVM_CHOICE_PVE, nullptr);
+    });
+    // The creation server asks, and the creation screens open on its
+    // connection.
+    ASSERT_TRUE(Pump([] { return Child(UI_GAME_CHILD_CHAR_CREATE) != 0 && MissionCliIsConnected(); }));
+    In([] {
+        const uint8_t looks[8] = {};
+        MissionCliCreateCharacter(L"Tamsin Vale", looks);
+    });
+    const uint32_t first = m_missions[0];
+    ASSERT_TRUE(Pump([first] { return InMap(first); }));
+    In([] {
+        EXPECT_FALSE(Child(UI_GAME_CHILD_CHAR_CREATE));
+        EXPECT_STREQ(MissionCliGetCharacterName(), L"Tamsin Vale");
+    });
+    // Whatever the first connection's end still had to say has been said.
+    bool left = false;
+    const DWORD start = GetTickCount();
+    ASSERT_TRUE(Pump([&left, start] {
+        left = left || AtSelection() || !MapIsCreated();
+        return left || GetTickCount() - start > 2000;
+    }));
+    EXPECT_FALSE(left);
+    In([] { EXPECT_STREQ(MissionCliGetCharacterName(), L"Tamsin Vale"); });
+}
 } // namespace

@@ -17,7 +17,7 @@
 # art, the characters' composite data file, fetched at start, whose faces
 # and hair styles are the appearance page's cells), served in every run,
 # with those files; the network
-# indicator's tooltip, hovered, shows the amount downloaded. Each
+# indicator's tooltip, hovered in the world, shows the game server. Each
 # screen is compared with its golden image where its features are (its
 # .regions file; the whole picture may have 0.5% of its pixels off by more
 # than 8 a channel, 1.5% where the character cards' portraits play their
@@ -268,7 +268,7 @@ await "^netsrv: create $new_character answered 0"
 await "^netsrv: play $new_character answered 0"
 shoot created 20 create_name
 # The network indicator in the top right corner, hovered: its tooltip
-# shows the frame rate and the amount downloaded.
+# shows the frame rate, the ping and the game server.
 wine uipost.exe move 784 16
 shoot dnstat 20 created
 # Back where the creation's first page put it: the next run's program
