@@ -28,10 +28,10 @@
 #include "zq/item/cli/itemcli.h"
 
 #include "base/os/win32/exe/exesocket.h"
-#include "engine/controls/ctlmarkup.h"
 #include "engine/agent/agent.h"
 #include "engine/agent/agint.h"
 #include "engine/agent/test/agmapdouble.h"
+#include "engine/controls/ctlmarkup.h"
 #include "engine/event/eventtest.h"
 #include "engine/model/mdldata.h"
 #include "engine/model/mdlmodel.h"
