@@ -157,6 +157,8 @@ struct Options {
 };
 
 // False (the usage printed) for a command line it does not take.
+constexpr char USAGE[] = "usage: netsrv [port [result]] [-auth port accounts] [-characters file] [-prefs file] [-files port folder] [-wanderer x y [length]]\n";
+
 bool ReadOptions (int argc, char ** argv, Options * o) {
     unsigned positional = 0;
     for (int i = 1; i < argc; ++i) {
@@ -186,6 +188,11 @@ bool ReadOptions (int argc, char ** argv, Options * o) {
                     ++i;
                 }
             }
+        } else if (argv[i][0] == '-') {
+            // An option not known, or without its values.
+            fprintf(stderr, "netsrv: %.40s is not an option or lacks its values\n", argv[i]);
+            fprintf(stderr, "%s", USAGE);
+            return false;
         } else if (positional == 0) {
             o->port = (unsigned)strtoul(argv[i], nullptr, 0);
             ++positional;
@@ -193,7 +200,7 @@ bool ReadOptions (int argc, char ** argv, Options * o) {
             o->result = (uint32_t)strtoul(argv[i], nullptr, 0);
             ++positional;
         } else {
-            fprintf(stderr, "usage: netsrv [port [result]] [-auth port accounts] [-characters file] [-prefs file] [-files port folder] [-wanderer x y [length]]\n");
+            fprintf(stderr, "%s", USAGE);
             return false;
         }
     }
@@ -430,8 +437,11 @@ void RunOrder (GcSrv * srv, GcSrv * auth, const char line[], size_t end) {
 
 int main (int argc, char ** argv) {
     Options options;
-    if (!ReadOptions(argc, argv, &options))
+    if (!ReadOptions(argc, argv, &options)) {
+        // The libraries' own tables, registered as they start, go too.
+        MsgChannelDestroyAll();
         return 2;
+    }
     // The session, preference and authentication channels' tables, as the
     // client registers them; unregistering the owner removes them.
     GcSessionRegister(NoAnswers, &s_owner);
