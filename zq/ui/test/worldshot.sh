@@ -111,10 +111,13 @@ limit=$((800 * 600 / 200))
 zq_shot_golden=$golden
 zq_shot_out=$out
 zq_shot_limit=$limit
-# The pointer rests on the server's character in the world.
+# The pointer rests on the server's character in the world: brought there
+# from a pixel beside it each time, so the game view hears it move over
+# whatever stands there now (a pointer put where it already is moves not).
 rest_pointer () {
-    # shellcheck disable=SC2086
-    wine uipost.exe move $hover
+    local x=${hover% *} y=${hover#* }
+    wine uipost.exe move "$((x - 1))" "$y"
+    wine uipost.exe move "$x" "$y"
 }
 # Takes pictures once a second until one passes its checks (zq_shoot);
 # a picture that fails ends the run.
