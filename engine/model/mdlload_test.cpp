@@ -33,19 +33,6 @@ std::vector<uint8_t> NameList (unsigned count, uint32_t version = 0) {
     return b;
 }
 
-std::vector<uint8_t> Container (unsigned type, const std::vector<std::pair<uint32_t, std::vector<uint8_t>>> & chunks) {
-    HRiff riff = RiffCreate(type);
-    for (auto & c : chunks) {
-        TArray<uint8_t> * out = RiffLockChunkWrite(riff, c.first);
-        out->ArrayAppend(c.second.data(), (unsigned)c.second.size());
-        RiffUnlockChunkWrite(riff, c.first);
-    }
-    TArray<uint8_t> bytes;
-    RiffSave(riff, &bytes);
-    HandleClose(riff);
-    return std::vector<uint8_t>(bytes.Ptr(), bytes.Ptr() + bytes.Count());
-}
-
 // The processed skeleton of the test writer's packed one.
 std::vector<uint8_t> ProcessedSkeleton (const mdltest::Skeleton & s = {}) {
     std::vector<uint8_t> packed = s.Pack();
@@ -57,11 +44,11 @@ std::vector<uint8_t> ProcessedSkeleton (const mdltest::Skeleton & s = {}) {
 
 // The packed model file of the writer's skeleton with its name lists.
 std::vector<uint8_t> PackedModel (const mdltest::Skeleton & s = {}) {
-    return Container(MODEL_RIFF_TYPE, { { MODEL_CHUNK_PACKED_SKELETON, s.Pack() }, { MODEL_CHUNK_PACKED_SOUND_NAMES, NameList(6, 1) }, { MODEL_CHUNK_PACKED_SPAWN_NAMES, NameList(6, 1) } });
+    return mdltest::RiffFile(MODEL_RIFF_TYPE, { { MODEL_CHUNK_PACKED_SKELETON, s.Pack() }, { MODEL_CHUNK_PACKED_SOUND_NAMES, NameList(6, 1) }, { MODEL_CHUNK_PACKED_SPAWN_NAMES, NameList(6, 1) } });
 }
 
 int LoadCode (const std::vector<uint8_t> & skeleton, ModelSkel * skel) {
-    std::vector<uint8_t> file = Container(MODEL_RIFF_TYPE, { { MODEL_CHUNK_SKELETON, skeleton }, { MODEL_CHUNK_SOUND_NAMES, NameList(6) }, { MODEL_CHUNK_SPAWN_NAMES, NameList(6) } });
+    std::vector<uint8_t> file = mdltest::RiffFile(MODEL_RIFF_TYPE, { { MODEL_CHUNK_SKELETON, skeleton }, { MODEL_CHUNK_SOUND_NAMES, NameList(6) }, { MODEL_CHUNK_SPAWN_NAMES, NameList(6) } });
     HRiff riff = RiffOpen(0, (unsigned)file.size(), file.data());
     int code = IMdlLoadSkeleton(skel, L"test", riff);
     HandleClose(riff);
@@ -210,7 +197,7 @@ TEST(MdlLoadSkeleton, IndicesPastTheirTablesAreRefused) {
     };
     for (const Case & c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<uint8_t> file = Container(MODEL_RIFF_TYPE, { { MODEL_CHUNK_SKELETON, ProcessedSkeleton() }, { MODEL_CHUNK_SOUND_NAMES, NameList(c.soundNames) }, { MODEL_CHUNK_SPAWN_NAMES, NameList(c.spawnNames) } });
+        std::vector<uint8_t> file = mdltest::RiffFile(MODEL_RIFF_TYPE, { { MODEL_CHUNK_SKELETON, ProcessedSkeleton() }, { MODEL_CHUNK_SOUND_NAMES, NameList(c.soundNames) }, { MODEL_CHUNK_SPAWN_NAMES, NameList(c.spawnNames) } });
         HRiff riff = RiffOpen(0, (unsigned)file.size(), file.data());
         ModelSkel * skel = IMdlSkelCreate(L"indices");
         EXPECT_EQ(IMdlLoadSkeleton(skel, L"indices", riff), c.code);
@@ -304,7 +291,7 @@ TEST_F(MdlLoadTest, ABadProcessedSkeletonIsRebloatedOnce) {
     Store(0x4002, MODEL_STREAM_SOURCE, PackedModel());
     std::vector<uint8_t> bad = ProcessedSkeleton();
     Set<uint32_t>(&bad, 0, 37);
-    Store(0x4002, MODEL_STREAM_PROCESSED, Container(MODEL_RIFF_TYPE, { { MODEL_CHUNK_SKELETON, bad } }));
+    Store(0x4002, MODEL_STREAM_PROCESSED, mdltest::RiffFile(MODEL_RIFF_TYPE, { { MODEL_CHUNK_SKELETON, bad } }));
     LogQueue * log = LogQueueCreate(0);
     ModelSkel * skel = nullptr;
     ModelLoadData(IdPath(0x4002).c_str(), nullptr, &skel, nullptr);
@@ -321,7 +308,7 @@ TEST_F(MdlLoadTest, ABadProcessedSkeletonIsRebloatedOnce) {
 
 TEST_F(MdlLoadTest, AStandAloneFileWithoutSkeletonIsEmpty) {
     std::wstring path = m_dir.Path(L"empty.mdl");
-    std::vector<uint8_t> bytes = Container(MODEL_RIFF_TYPE, { { MODEL_CHUNK_TEXTURE_NAMES, NameList(1) } });
+    std::vector<uint8_t> bytes = mdltest::RiffFile(MODEL_RIFF_TYPE, { { MODEL_CHUNK_TEXTURE_NAMES, NameList(1) } });
     HFile f = FileOpen(path.c_str(), FILE_OPEN_WRITE, nullptr);
     ASSERT_TRUE(f);
     EXPECT_TRUE(FileWrite(f, bytes.data(), (unsigned)bytes.size()));
@@ -353,7 +340,7 @@ TEST_F(MdlLoadTest, LineageSkeletonsAreHeld) {
     std::vector<uint8_t> list = U32s({ 1, 1 });
     list.insert(list.end(), (const uint8_t *)animPath.c_str(), (const uint8_t *)(animPath.c_str() + animPath.size() + 1));
     mdltest::Skeleton model;
-    std::vector<uint8_t> packed = Container(MODEL_RIFF_TYPE, { { MODEL_CHUNK_PACKED_SKELETON, model.Pack() }, { MODEL_CHUNK_PACKED_SOUND_NAMES, NameList(6, 1) }, { MODEL_CHUNK_PACKED_SPAWN_NAMES, NameList(6, 1) }, { MODEL_CHUNK_ANIM_FILES, list } });
+    std::vector<uint8_t> packed = mdltest::RiffFile(MODEL_RIFF_TYPE, { { MODEL_CHUNK_PACKED_SKELETON, model.Pack() }, { MODEL_CHUNK_PACKED_SOUND_NAMES, NameList(6, 1) }, { MODEL_CHUNK_PACKED_SPAWN_NAMES, NameList(6, 1) }, { MODEL_CHUNK_ANIM_FILES, list } });
     Store(0x4011, MODEL_STREAM_SOURCE, packed);
     ModelSkel * skel = nullptr;
     ModelLoadData(IdPath(0x4011).c_str(), nullptr, &skel, nullptr);
@@ -495,7 +482,7 @@ TEST(MdlLoadGeometry, FlagConversions) {
 TEST_F(MdlLoadTest, GeometryAndSkeletonTogether) {
     mdltest::Geometry geometry = mdltest::RichGeometry();
     geometry.flags &= ~MDL_GEOMETRY_CLOUDS;
-    std::vector<uint8_t> packed = Container(MODEL_RIFF_TYPE, { { MODEL_CHUNK_PACKED_GEOMETRY, geometry.Pack() }, { MODEL_CHUNK_PACKED_SKELETON, mdltest::Skeleton().Pack() }, { MODEL_CHUNK_PACKED_TEXTURE_NAMES, NameList(2, 1) }, { MODEL_CHUNK_PACKED_MATERIAL_NAMES, NameList(1, 1) }, { MODEL_CHUNK_PACKED_SOUND_NAMES, NameList(6, 1) }, { MODEL_CHUNK_PACKED_SPAWN_NAMES, NameList(6, 1) } });
+    std::vector<uint8_t> packed = mdltest::RiffFile(MODEL_RIFF_TYPE, { { MODEL_CHUNK_PACKED_GEOMETRY, geometry.Pack() }, { MODEL_CHUNK_PACKED_SKELETON, mdltest::Skeleton().Pack() }, { MODEL_CHUNK_PACKED_TEXTURE_NAMES, NameList(2, 1) }, { MODEL_CHUNK_PACKED_MATERIAL_NAMES, NameList(1, 1) }, { MODEL_CHUNK_PACKED_SOUND_NAMES, NameList(6, 1) }, { MODEL_CHUNK_PACKED_SPAWN_NAMES, NameList(6, 1) } });
     Store(0x4020, MODEL_STREAM_SOURCE, packed);
     ModelGeom * geom = nullptr;
     ModelSkel * skel = nullptr;
@@ -528,7 +515,7 @@ TEST_F(MdlLoadTest, AFileMissingAtFirstIsReadOnceDelivered) {
     IMdlDataAddRef(emptySkel);
     mdltest::Geometry geometry = mdltest::RichGeometry();
     geometry.flags &= ~MDL_GEOMETRY_CLOUDS;
-    Store(0x4030, MODEL_STREAM_SOURCE, Container(MODEL_RIFF_TYPE, { { MODEL_CHUNK_PACKED_GEOMETRY, geometry.Pack() }, { MODEL_CHUNK_PACKED_SKELETON, mdltest::Skeleton().Pack() }, { MODEL_CHUNK_PACKED_TEXTURE_NAMES, NameList(2, 1) }, { MODEL_CHUNK_PACKED_MATERIAL_NAMES, NameList(1, 1) }, { MODEL_CHUNK_PACKED_SOUND_NAMES, NameList(6, 1) }, { MODEL_CHUNK_PACKED_SPAWN_NAMES, NameList(6, 1) } }));
+    Store(0x4030, MODEL_STREAM_SOURCE, mdltest::RiffFile(MODEL_RIFF_TYPE, { { MODEL_CHUNK_PACKED_GEOMETRY, geometry.Pack() }, { MODEL_CHUNK_PACKED_SKELETON, mdltest::Skeleton().Pack() }, { MODEL_CHUNK_PACKED_TEXTURE_NAMES, NameList(2, 1) }, { MODEL_CHUNK_PACKED_MATERIAL_NAMES, NameList(1, 1) }, { MODEL_CHUNK_PACKED_SOUND_NAMES, NameList(6, 1) }, { MODEL_CHUNK_PACKED_SPAWN_NAMES, NameList(6, 1) } }));
     ModelGeom * geom = nullptr;
     ModelSkel * skel = nullptr;
     ModelLoadData(path.c_str(), &geom, &skel, nullptr);

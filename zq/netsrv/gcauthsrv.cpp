@@ -94,6 +94,17 @@ bool GcSrvWriteFile (const std::wstring & path, const std::string & text) {
     return false;
 }
 
+bool GcSrvNextLine (std::istream & in, std::string * line, unsigned * number) {
+    while (std::getline(in, *line)) {
+        ++*number;
+        if (!line->empty() && line->back() == '\r')
+            line->pop_back();
+        if (!line->empty() && (*line)[0] != '#')
+            return true;
+    }
+    return false;
+}
+
 namespace {
 
 std::wstring Widen (const std::string & text) {
@@ -223,11 +234,8 @@ bool ReadCharacter (GcSrvAccount & account, const std::string & rest) {
 bool ReadAccounts (GcSrv * srv, const char text[]) {
     std::stringstream in(text ? text : "");
     std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.empty() || line[0] == '#')
-            continue;
+    unsigned number = 0;
+    while (GcSrvNextLine(in, &line, &number)) {
         std::stringstream words(line);
         std::string verb;
         words >> verb;
@@ -391,12 +399,7 @@ bool LoadCharacters (GcSrv * srv, const std::string & text) {
     std::stringstream in(text);
     std::string line;
     unsigned number = 0;
-    while (std::getline(in, line)) {
-        ++number;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.empty() || line[0] == '#')
-            continue;
+    while (GcSrvNextLine(in, &line, &number)) {
         if (line.rfind("account ", 0) == 0) {
             const std::string name = line.substr(8);
             if (name.empty() || name.size() >= GC_ACCOUNT_CHARS) {
@@ -726,19 +729,32 @@ void GcSrvAuthEstablished (GcSrvClient * client, MsgConn * conn) {
 
 namespace {
 
+// A record as its message: the bytes that came, the rest zero.
+template <class TMsg>
+void CopyRecord (TMsg * msg, const void * record, unsigned bytes) {
+    *msg = {};
+    MemCopy(msg, record, bytes < sizeof(*msg) ? bytes : sizeof(*msg));
+}
+
+// The login's reply to the request of the serial, refused until accepted.
+GcAuthMsgLoginReply LoginReply (uint32_t serial, uint32_t result = GC_RESULT_BAD_CREDENTIALS) {
+    GcAuthMsgLoginReply reply = {};
+    reply.code = GC_AUTH_MSG_LOGIN_REPLY;
+    reply.serial = serial;
+    reply.result = result;
+    return reply;
+}
+
 // The authentication protocol's messages, one handler each: 1 taken, 0
 // ends the connection.
 unsigned OnLogin (GcSrvClient * client, MsgConn * conn, uint32_t, const void * record, unsigned bytes) {
     GcSrv * srv = client->srv;
-    const uint8_t * b = static_cast<const uint8_t *>(record);
     if (srv->mode == GC_SRV_SILENT)
         return 1;
-    GcAuthMsgLogin login = {};
-    MemCopy(&login, b, bytes < sizeof(login) ? bytes : sizeof(login));
+    GcAuthMsgLogin login;
+    CopyRecord(&login, record, bytes);
     GcSrvAccount * account = FindAccount(srv, Slot(login.account, GC_ACCOUNT_CHARS));
-    GcAuthMsgLoginReply reply = {};
-    reply.code = GC_AUTH_MSG_LOGIN_REPLY;
-    reply.serial = login.serial;
+    GcAuthMsgLoginReply reply = LoginReply(login.serial, GC_RESULT_OK);
     if (!account || !CheckSealed(client, login.account, *account, login.credentialBytes, login.credential))
         reply.result = GC_RESULT_BAD_CREDENTIALS;
     else if (account->reply.result)
@@ -777,13 +793,9 @@ unsigned OnLogin (GcSrvClient * client, MsgConn * conn, uint32_t, const void * r
 
 unsigned OnTokenLogin (GcSrvClient * client, MsgConn * conn, uint32_t, const void * record, unsigned bytes) {
     GcSrv * srv = client->srv;
-    const uint8_t * b = static_cast<const uint8_t *>(record);
-    GcAuthMsgTokenLogin login = {};
-    MemCopy(&login, b, bytes < sizeof(login) ? bytes : sizeof(login));
-    GcAuthMsgLoginReply reply = {};
-    reply.code = GC_AUTH_MSG_LOGIN_REPLY;
-    reply.serial = login.serial;
-    reply.result = GC_RESULT_BAD_CREDENTIALS;
+    GcAuthMsgTokenLogin login;
+    CopyRecord(&login, record, bytes);
+    GcAuthMsgLoginReply reply = LoginReply(login.serial);
     const auto found = srv->tokens.find(std::string((const char *)login.token, GC_AUTH_TOKEN_BYTES));
     std::wstring name;
     if (found != srv->tokens.end()) {
@@ -817,10 +829,7 @@ unsigned OnSelectAccount (GcSrvClient * client, MsgConn * conn, uint32_t, const 
         return 0;
     client->choosing.clear();
     const std::wstring chosen = Slot(msg->name, GC_ACCOUNT_CHARS);
-    GcAuthMsgLoginReply reply = {};
-    reply.code = GC_AUTH_MSG_LOGIN_REPLY;
-    reply.serial = msg->serial;
-    reply.result = GC_RESULT_BAD_CREDENTIALS;
+    GcAuthMsgLoginReply reply = LoginReply(msg->serial);
     for (const std::wstring & game : portal->games) {
         GcSrvAccount * account = Lower(game) == Lower(chosen) ? FindAccount(srv, game) : nullptr;
         if (account) {
@@ -837,19 +846,15 @@ unsigned OnSelectAccount (GcSrvClient * client, MsgConn * conn, uint32_t, const 
 
 unsigned OnSecondStepCode (GcSrvClient * client, MsgConn * conn, uint32_t, const void * record, unsigned bytes) {
     GcSrv * srv = client->srv;
-    const uint8_t * b = static_cast<const uint8_t *>(record);
-    GcAuthMsgSecondStepCode msg = {};
-    MemCopy(&msg, b, bytes < sizeof(msg) ? bytes : sizeof(msg));
+    GcAuthMsgSecondStepCode msg;
+    CopyRecord(&msg, record, bytes);
     GcSrvAccount * account = client->coding.empty() ? nullptr : FindAccount(srv, client->coding);
     if (!account || msg.serial != client->codingSerial) {
         MemZero(&msg, sizeof(msg));
         return 0;
     }
     client->coding.clear();
-    GcAuthMsgLoginReply reply = {};
-    reply.code = GC_AUTH_MSG_LOGIN_REPLY;
-    reply.serial = msg.serial;
-    reply.result = GC_RESULT_BAD_CREDENTIALS;
+    GcAuthMsgLoginReply reply = LoginReply(msg.serial);
     if (Slot(msg.text, GC_CHARACTER_CHARS) == account->code) {
         reply.result = GC_RESULT_OK;
         Accept(srv, client, conn, *account, reply);
@@ -941,9 +946,8 @@ unsigned OnResendMail (GcSrvClient * client, MsgConn * conn, uint32_t, const voi
 
 unsigned OnChangeEmail (GcSrvClient * client, MsgConn * conn, uint32_t, const void * record, unsigned bytes) {
     GcSrv * srv = client->srv;
-    const uint8_t * b = static_cast<const uint8_t *>(record);
     auto * msg = new GcAuthMsgChangeEmail();
-    MemCopy(msg, b, bytes < sizeof(*msg) ? bytes : sizeof(*msg));
+    CopyRecord(msg, record, bytes);
     GcSrvAccount * account = LoggedIn(srv, client);
     if (!account) {
         delete msg;
@@ -985,9 +989,8 @@ unsigned OnChangeEmail (GcSrvClient * client, MsgConn * conn, uint32_t, const vo
 
 unsigned OnSummary (GcSrvClient * client, MsgConn * conn, uint32_t, const void * record, unsigned bytes) {
     GcSrv * srv = client->srv;
-    const uint8_t * b = static_cast<const uint8_t *>(record);
-    GcAuthMsgSummary msg = {};
-    MemCopy(&msg, b, bytes < sizeof(msg) ? bytes : sizeof(msg));
+    GcAuthMsgSummary msg;
+    CopyRecord(&msg, record, bytes);
     GcSrvAccount * account = LoggedIn(srv, client);
     if (!account)
         return 0;
@@ -1012,9 +1015,8 @@ unsigned OnSummary (GcSrvClient * client, MsgConn * conn, uint32_t, const void *
 
 unsigned OnGameServerAsked (GcSrvClient * client, MsgConn * conn, uint32_t, const void * record, unsigned bytes) {
     GcSrv * srv = client->srv;
-    const uint8_t * b = static_cast<const uint8_t *>(record);
-    GcAuthMsgGameServer msg = {};
-    MemCopy(&msg, b, bytes < sizeof(msg) ? bytes : sizeof(msg));
+    GcAuthMsgGameServer msg;
+    CopyRecord(&msg, record, bytes);
     GcSrvAccount * account = LoggedIn(srv, client);
     if (!account)
         return 0;

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <atomic>
+#include <istream>
 #include <map>
 #include <string>
 #include <thread>
@@ -292,6 +293,10 @@ bool GcSrvReadHex (const std::string & text, uint8_t * out, size_t count);
 // beside it, false (logged) when it cannot.
 bool GcSrvReadFile (const wchar_t path[], unsigned maxBytes, const wchar_t what[], std::string * text);
 bool GcSrvWriteFile (const std::wstring & path, const std::string & text);
+// The next line of a server's text file that holds something, without its
+// carriage return, passing over empty lines and "#" comments; number
+// counts every line read. False at the end.
+bool GcSrvNextLine (std::istream & in, std::string * line, unsigned * number);
 // Keeps a location's preferences (a save of the preference channel), under
 // the lock: false, with a log line, for a new set past GC_SRV_STORED_PREFS.
 // The preference file, when there is one, is written again.

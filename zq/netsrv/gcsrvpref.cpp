@@ -64,12 +64,7 @@ bool LoadPrefs (const std::string & text, std::map<PrefKey, std::vector<uint8_t>
     std::stringstream in(text);
     std::string line;
     unsigned number = 0;
-    while (std::getline(in, line)) {
-        ++number;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.empty() || line[0] == '#')
-            continue;
+    while (GcSrvNextLine(in, &line, &number)) {
         std::stringstream words(line);
         std::string word, location, account, character, data, extra;
         words >> word >> location >> account >> character >> data;
