@@ -153,7 +153,7 @@ void ChatShowWhisper (const IncomingWhisper & whisper) {
     // it as their characters (the text behind the quote mark the chat's
     // rewrite starts from, so that only the links it finds are markup).
     const std::wstring text = L"<quote>" + whisper.text;
-    PostNotice(COMM_CHANNEL_WHISPER, TextEncodeFormat(CHAT_TEXT_WHISPER, FMT_LITERAL1, CtlTextMl::QuotedRun(whisper.senderName.c_str()).c_str(), FMT_LITERAL2, text.c_str(), 0));
+    PostNotice(COMM_CHANNEL_WHISPER, TextEncodeFormat(CHAT_TEXT_WHISPER, FMT_LITERAL1, Quoted(whisper.senderName).c_str(), FMT_LITERAL2, text.c_str(), 0));
 }
 
 void ChatOnNetEvent (const EventHdr & hdr, const void * data) {
