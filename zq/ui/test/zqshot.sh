@@ -244,14 +244,17 @@ zq_shoot () {
         [ -n "${zq_shot_each:-}" ] && "$zq_shot_each"
         sleep 1
         zq_shot_take "$taken" || continue
-        zq_shot_check "$name" "$before" "$golden" "$taken" || continue
-        # The screen must hold what it is named for: the picture after the
-        # one that passed passes too (a window that flashes open and shut,
-        # a tag that blinks, a screen shown for a frame on its way to
-        # another fails).
+        # The screen must hold what it is named for: the picture taken
+        # zq_shot_hold seconds after one that passes passes too (a window
+        # that flashes open and shut, a tag that blinks, a screen shown for
+        # a frame on its way to another fails). Both are taken before
+        # either is checked, so a slow machine's checking does not eat into
+        # what shows for a few seconds only (a speech bubble's 3 s).
         [ -n "${zq_shot_each:-}" ] && "$zq_shot_each"
         sleep "$zq_shot_hold"
-        if zq_shot_take "$held" && zq_shot_check "$name" "$before" "$golden" "$held"; then
+        zq_shot_take "$held" || continue
+        zq_shot_check "$name" "$before" "$golden" "$taken" || continue
+        if zq_shot_check "$name" "$before" "$golden" "$held"; then
             passed=1
             break
         fi
