@@ -559,3 +559,24 @@ TEST_F(Downloads, ADamagedRecordOfUseIsBegunAnewAndKeepsTheFiles) {
         damaged += line.find("damaged") != std::string::npos;
     EXPECT_EQ(damaged, 1u);
 }
+
+// A recorded file read in a run is recorded as read in it; one another
+// module writes (its main stream) is that module's from then on: the
+// record lets go of it, and no room is made with it. A stream a reader
+// adds changes nothing.
+TEST_F(Downloads, TheRecordNotesReadsAndLetsGoOfFilesOthersWrite) {
+    In(m_context, [] { DownloadShutdown(); });
+    const uint32_t read = 0x7700, written = 0x7701, streamed = 0x7702;
+    for (uint32_t id = read; id <= streamed; ++id)
+        Write(id, Bytes(2000, (uint8_t)id));
+    Write(DOWNLOAD_USE_FILE_ID, UseRecord(1, { { read, 1, 0, 2000 }, { written, 1, 0, 2000 }, { streamed, 1, 0, 2000 } }));
+    In(m_context, [&] { DownloadStartup(&m_addr); });
+    EXPECT_EQ(Stored(read), Bytes(2000, (uint8_t)read));
+    Write(written, Bytes(3000, 9));
+    HFile f = FileOpenIdStream(nullptr, streamed, 2, FILE_OPEN_WRITE, nullptr);
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(FileWrite(f, "processed", 9));
+    EXPECT_TRUE(FileClose(f));
+    NextRun();
+    EXPECT_EQ(Stored(DOWNLOAD_USE_FILE_ID), UseRecord(2, { { read, 1, 2, 2000 }, { streamed, 1, 0, 2000 } }));
+}
