@@ -17,6 +17,15 @@
 # frame, own threads O ms a frame, drawing threads D ms a frame"), then
 # "allocations a frame: A"; with perf installed and Zq.exe linked with its
 # symbols, the head of the program's own threads' profile by function.
+# Then the peer, the same frames drawn by a bare loop: a third run, with
+# the benchmarks' d3d9.dll beside Zq.exe (the system's Direct3D with a
+# recorder, engine/gr/dx9/test/dx9rec.h; chosen by a DLL override of that
+# run only), records 100 frames with 200 agents walking (recording.bin),
+# and dx9_replay.exe replays them on a device of the same size on the same
+# display for SECONDS: "replay with 200 agents: R fps, the program F fps,
+# ratio F/R, own threads O ms a frame" (the program's figures from the
+# first run). ZQ_BIN_DIR's d3d9rec/d3d9.dll and dx9_replay.exe are used
+# for it.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/../../.." && pwd)
@@ -147,7 +156,7 @@ for agents in 1 50 200; do
         { d = ($3 - $2) / hz
           if ($1 == "wined3d_cs" || $1 == "llvmpipe") draw += d; else own += d }
         END { frames = s * fps; if (frames <= 0) frames = 1
-              printf "agents %d: %.1f fps, %.2f ms a frame, own threads %.2f ms a frame, drawing threads %.2f ms a frame\n", n, fps, (fps > 0 ? 1000 / fps : 0), 1000 * own / frames, 1000 * draw / frames }'
+              printf "agents %d: %.1f fps, %.2f ms a frame, own threads %.2f ms a frame, drawing threads %.2f ms a frame\n", n, fps, (fps > 0 ? 1000 / fps : 0), 1000 * own / frames, 1000 * draw / frames }' | tee "$out/agents$agents.txt"
 done
 # Where the program's own threads spend a steady frame with 200 agents
 # walking: perf's samples of the process, named from Zq.exe's symbols, Wine's
@@ -195,3 +204,47 @@ else
     awk -v f="$first" -v l="$last" -v t="$thread:" 'NR > f && NR <= l && index($0, t) == 1 && /RtlAllocateHeap|RtlReAllocateHeap/ { n++ }
         END { printf "allocations a frame: %.1f\n", n / 20 }' "$out/trace.txt"
 fi
+
+# The peer. The monsters of the first run are still in the server's map,
+# so the record run's 200 agents are the first run's 200.
+if [ ! -f "$bin/d3d9rec/d3d9.dll" ] || [ ! -f "$bin/dx9_replay.exe" ]; then
+    echo "no replay: $bin/d3d9rec/d3d9.dll or $bin/dx9_replay.exe not built"
+    exit 0
+fi
+cp "$bin/d3d9rec/d3d9.dll" "$bin/dx9_replay.exe" .
+recording="$out/recording.bin"
+trigger="$out/record.txt"
+rm -f "$recording" "$trigger"
+ZQ_D3D9_RECORD=$(winepath -w "$trigger" 2>/dev/null)
+export ZQ_D3D9_RECORD
+export ZQ_D3D9_RECORD_FRAMES=100
+overrides=$WINEDLLOVERRIDES
+export WINEDLLOVERRIDES="$overrides;d3d9=n,b"
+run_zq "$out/record.log" -all
+export WINEDLLOVERRIDES="$overrides"
+unset ZQ_D3D9_RECORD ZQ_D3D9_RECORD_FRAMES
+walkers 0 199
+sleep 5
+winepath -w "$recording" >"$trigger" 2>/dev/null
+for _ in $(seq 600); do
+    [ -e "$trigger" ] || break
+    sleep 0.1
+done
+stop_walkers
+zq_close "$zq_pid" 60 || exit 1
+zq_pid=
+rm -f d3d9.dll
+if [ -e "$trigger" ] || [ ! -s "$recording" ]; then
+    echo "no replay: the recorder wrote no recording ($out/record.log: $(tr -d '\r' <"$out/record.log" | grep 'd3d9 recorder' | tail -n 1))"
+    exit 0
+fi
+grep -a 'd3d9 recorder:' "$out/record.log" | tr -d '\r' | sort | uniq -c | sed 's/^ */    /' >"$out/recorder.txt" || true
+if ! wine dx9_replay.exe "$(winepath -w "$recording")" "$seconds" >"$out/replay.txt" 2>&1; then
+    echo "no replay: $(tr -d '\r' <"$out/replay.txt" | tail -n 1)"
+    exit 0
+fi
+tr -d '\r' <"$out/replay.txt" | awk -v program="$(cat "$out/agents200.txt")" '
+    /^replay:/ { r = $2 }
+    END { split(program, p, " "); f = p[3]; own = p[11]
+          if (r > 0) printf "replay with 200 agents: %.1f fps, the program %.1f fps, ratio %.2f, own threads %s ms a frame\n", r, f, f / r, own
+          else print "no replay: no frames replayed" }'
