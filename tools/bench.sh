@@ -428,8 +428,8 @@ awk '/^agents [0-9]+:/ { n = $2; sub(/:$/, "", n)
         printf "world\t200 agents, own threads: the program'"'"'s code a frame (ms)\t%s\t-\t-\n", code
         printf "world\t200 agents, own threads: Wine'"'"'s Direct3D a frame (ms)\t%s\t-\t-\n", d3d }
     /^allocations a frame:/ { printf "world\t50 agents walking, allocations a frame\t%s\t-\t-\n", $4 }
-    /^replay with 200 agents:/ { r = $5; f = $9; q = $12; sub(/,$/, "", f); sub(/,$/, "", q)
-        printf "world\t200 agents walking, frames a second (peer the bare replay)\t%s\t%s\t%s\n", f, r, q }' "$logs/worldframe.txt" >>"$rows"
+    /^replay with [0-9]+ agents:/ { r = $5; f = $9; q = $12; sub(/,$/, "", f); sub(/,$/, "", q)
+        printf "world\t%s agents walking, frames a second (peer the bare replay)\t%s\t%s\t%s\n", $3, f, r, q }' "$logs/worldframe.txt" >>"$rows"
 
 echo
 echo "Load average: $load (before the runs), $(nproc) processors"

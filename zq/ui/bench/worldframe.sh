@@ -20,12 +20,12 @@
 # Then the peer, the same frames drawn by a bare loop: a third run, with
 # the benchmarks' d3d9.dll beside Zq.exe (the system's Direct3D with a
 # recorder, engine/gr/dx9/test/dx9rec.h; chosen by a DLL override of that
-# run only), records 100 frames with 200 agents walking (recording.bin),
-# and dx9_replay.exe replays them on a device of the same size on the same
-# display for SECONDS: "replay with 200 agents: R fps, the program F fps,
-# ratio F/R, own threads O ms a frame" (the program's figures from the
-# first run). ZQ_BIN_DIR's d3d9rec/d3d9.dll and dx9_replay.exe are used
-# for it.
+# run only), records 100 frames at each count of agents of the first run
+# (recordingN.bin), and dx9_replay.exe replays each on a device of the same
+# size on the same display for SECONDS: a line a count, "replay with N
+# agents: R fps, the program F fps, ratio F/R, own threads O ms a frame"
+# (the program's figures from the first run). ZQ_BIN_DIR's
+# d3d9rec/d3d9.dll and dx9_replay.exe are used for it.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/../../.." && pwd)
@@ -205,16 +205,18 @@ else
         END { printf "allocations a frame: %.1f\n", n / 20 }' "$out/trace.txt"
 fi
 
-# The peer. The monsters of the first run are still in the server's map,
-# so the record run's 200 agents are the first run's 200.
+# The peer: the first run's stages again, the monsters of the runs before
+# taken out of the server's map first, with a recording at each.
 if [ ! -f "$bin/d3d9rec/d3d9.dll" ] || [ ! -f "$bin/dx9_replay.exe" ]; then
     echo "no replay: $bin/d3d9rec/d3d9.dll or $bin/dx9_replay.exe not built"
     exit 0
 fi
+for ((i = 0; i < 199; ++i)); do
+    echo "remove $((5000 + i))" >&7
+done
 cp "$bin/d3d9rec/d3d9.dll" "$bin/dx9_replay.exe" .
-recording="$out/recording.bin"
 trigger="$out/record.txt"
-rm -f "$recording" "$trigger"
+rm -f "$trigger" "$out"/recording*.bin
 ZQ_D3D9_RECORD=$(winepath -w "$trigger" 2>/dev/null)
 export ZQ_D3D9_RECORD
 export ZQ_D3D9_RECORD_FRAMES=100
@@ -223,28 +225,38 @@ export WINEDLLOVERRIDES="$overrides;d3d9=n,b"
 run_zq "$out/record.log" -all
 export WINEDLLOVERRIDES="$overrides"
 unset ZQ_D3D9_RECORD ZQ_D3D9_RECORD_FRAMES
-walkers 0 199
-sleep 5
-winepath -w "$recording" >"$trigger" 2>/dev/null
-for _ in $(seq 600); do
-    [ -e "$trigger" ] || break
-    sleep 0.1
+have=0
+for agents in 1 50 200; do
+    stop_walkers
+    [ "$agents" -gt 1 ] && walkers "$have" $((agents - 1)) && have=$((agents - 1))
+    sleep 5
+    # The recorder records from the next Present on and deletes the
+    # trigger once it has written the recording.
+    winepath -w "$out/recording$agents.bin" >"$trigger" 2>/dev/null
+    for _ in $(seq 900); do
+        [ -e "$trigger" ] || break
+        sleep 0.1
+    done
+    [ -e "$trigger" ] && break
 done
 stop_walkers
 zq_close "$zq_pid" 60 || exit 1
 zq_pid=
 rm -f d3d9.dll
-if [ -e "$trigger" ] || [ ! -s "$recording" ]; then
-    echo "no replay: the recorder wrote no recording ($out/record.log: $(tr -d '\r' <"$out/record.log" | grep 'd3d9 recorder' | tail -n 1))"
-    exit 0
-fi
 grep -a 'd3d9 recorder:' "$out/record.log" | tr -d '\r' | sort | uniq -c | sed 's/^ */    /' >"$out/recorder.txt" || true
-if ! wine dx9_replay.exe "$(winepath -w "$recording")" "$seconds" >"$out/replay.txt" 2>&1; then
-    echo "no replay: $(tr -d '\r' <"$out/replay.txt" | tail -n 1)"
-    exit 0
-fi
-tr -d '\r' <"$out/replay.txt" | awk -v program="$(cat "$out/agents200.txt")" '
-    /^replay:/ { r = $2 }
-    END { split(program, p, " "); f = p[3]; own = p[11]
-          if (r > 0) printf "replay with 200 agents: %.1f fps, the program %.1f fps, ratio %.2f, own threads %s ms a frame\n", r, f, f / r, own
-          else print "no replay: no frames replayed" }'
+for agents in 1 50 200; do
+    recording="$out/recording$agents.bin"
+    if [ ! -s "$recording" ]; then
+        echo "no replay with $agents agents: the recorder wrote no recording ($out/recorder.txt: $(tail -n 1 "$out/recorder.txt"))"
+        continue
+    fi
+    if ! wine dx9_replay.exe "$(winepath -w "$recording")" "$seconds" >"$out/replay$agents.txt" 2>&1; then
+        echo "no replay with $agents agents: $(tr -d '\r' <"$out/replay$agents.txt" | tail -n 1)"
+        continue
+    fi
+    tr -d '\r' <"$out/replay$agents.txt" | awk -v n="$agents" -v program="$(cat "$out/agents$agents.txt")" '
+        /^replay:/ { r = $2 }
+        END { split(program, p, " "); f = p[3]; own = p[11]
+              if (r > 0) printf "replay with %d agents: %.1f fps, the program %.1f fps, ratio %.2f, own threads %s ms a frame\n", n, r, f, f / r, own
+              else printf "no replay with %d agents: no frames replayed\n", n }'
+done
