@@ -85,7 +85,9 @@ int main (int argc, char ** argv) {
         fprintf(stderr, "replay: no window (error %lu)\n", GetLastError());
         return 1;
     }
-    ShowWindow(window, SW_SHOW);
+    // Not activated: the program's window keeps the focus, and no message
+    // goes to it (it may be stopped while the replay runs).
+    ShowWindow(window, SW_SHOWNOACTIVATE);
     Pump();
 
     HMODULE module = LoadLibraryA("d3d9.dll");
@@ -123,17 +125,29 @@ int main (int argc, char ** argv) {
         result = 1;
     }
     player.loop = true;
+    // Each frame's end, to take the window's messages between frames as
+    // the program does.
+    std::vector<size_t> ends;
+    for (size_t i = file.framesFirst; i < file.ops.size(); ++i)
+        if (file.ops[i].op == DX9REC_PRESENT)
+            ends.push_back(i + 1);
     unsigned passes = 0;
     uint64_t counted = 0;
     double start = 0, now = 0;
     while (!result) {
         uint64_t before = player.presents;
-        if (!Dx9RecPlay(player, file, file.stateFirst, file.ops.size(), &error)) {
-            fprintf(stderr, "%s\n", error.c_str());
-            result = 1;
-            break;
+        size_t first = file.stateFirst;
+        for (size_t end : ends) {
+            if (!Dx9RecPlay(player, file, first, end, &error)) {
+                fprintf(stderr, "%s\n", error.c_str());
+                result = 1;
+                break;
+            }
+            first = end;
+            Pump();
         }
-        Pump();
+        if (result)
+            break;
         now = Now();
         if (!passes++) {
             start = now;

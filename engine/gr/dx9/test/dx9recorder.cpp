@@ -5,6 +5,7 @@
 // methods (locks, releases, a query's issue and poll) are hooked in the
 // Direct3D's own tables, as the device recognises its resources by them.
 #include "engine/gr/dx9/test/dx9rec.h"
+#include "engine/gr/dx9/test/dx9slot.h"
 
 #include <windows.h>
 
@@ -23,50 +24,10 @@ void * g_dx9RecOrig[DX9REC_SLOTS];
 extern void * g_dx9RecStubs[DX9REC_SLOTS];
 }
 
-asm(R"(
-    .text
-    .macro DX9RECSTUB n
-    .globl _Dx9RecStub\n
-_Dx9RecStub\n:
-    incl _g_dx9RecCounts+4*\n
-    jmp *_g_dx9RecOrig+4*\n
-    .endm
-    .altmacro
-    .set i, 0
-    .rept 119
-    DX9RECSTUB %i
-    .set i, i+1
-    .endr
-    .data
-    .globl _g_dx9RecStubs
-    .balign 4
-_g_dx9RecStubs:
-    .macro DX9RECSTUBADDR n
-    .long _Dx9RecStub\n
-    .endm
-    .set i, 0
-    .rept 119
-    DX9RECSTUBADDR %i
-    .set i, i+1
-    .endr
-    .noaltmacro
-    .text
-)");
+DX9_COUNTING_STUBS(Dx9RecStub, g_dx9RecCounts, g_dx9RecOrig, g_dx9RecStubs);
 
 namespace {
 
-// The vtable slot of a method, from its pointer to member (the slot's byte
-// offset plus one in this ABI).
-template <class T>
-unsigned Slot (T method) {
-    struct {
-        uintptr_t ptr;
-        ptrdiff_t adj;
-    } raw;
-    static_assert(sizeof(method) == sizeof(raw));
-    memcpy(&raw, &method, sizeof(raw));
-    return unsigned((raw.ptr - 1) / sizeof(void *));
-}
 
 // Bytes and pixels of a block of a format (4 x 4 pixels for the
 // compressed ones, one pixel for the rest); false for a format the
@@ -184,7 +145,7 @@ struct Recorder {
     uint32_t nextId = DX9REC_ID_FIRST;
     std::map<uint64_t, StateEntry> state;
     uint64_t seq = 0;
-    bool recording = false, done = false;
+    bool recording = false;
     unsigned frames = 0;
     Dx9RecWriter writer;
     bool keep[DX9REC_SLOTS]; // slots whose calls are kept or need not be
@@ -202,7 +163,6 @@ std::vector<Patch> s_patches;
 void Log (const char * format, unsigned a = 0, unsigned b = 0) {
     char text[200];
     snprintf(text, sizeof(text), format, a, b);
-    OutputDebugStringA(text);
     fprintf(stderr, "%s\n", text);
 }
 
@@ -372,7 +332,7 @@ void Unlocked (void * self, uint32_t face, uint32_t level) {
         if (!r->keepable || index >= r->subs.size()) {
             Log("d3d9 recorder: a lock of texture %u (format %u) not kept", r->id, r->format);
             if (s_rec.recording)
-                Unknown(Slot(&IDirect3DDevice9::CreateTexture));
+                Unknown(Dx9Slot(&IDirect3DDevice9::CreateTexture));
             return;
         }
         Sub & s = r->subs[index];
@@ -1012,7 +972,6 @@ HRESULT WINAPI HookPresent (IDirect3DDevice9 * self, const RECT * source, const 
         Write(DX9REC_PRESENT, {});
         if (++s_rec.frames >= s_rec.setup.frames) {
             s_rec.recording = false;
-            s_rec.done = true;
             Dx9RecWriteFrames(s_rec.writer, s_rec.frames);
             if (s_rec.setup.finished)
                 s_rec.setup.finished(s_rec.writer.data, s_rec.setup.user);
@@ -1060,22 +1019,22 @@ void Dx9RecorderInstall (IDirect3DDevice9 * device, const Dx9RecorderSetup & set
         s_rec.keep[i] = false;
     }
     ClearCounts();
-    s_texRelease = Slot(&IDirect3DTexture9::Release);
-    s_texLod = Slot(&IDirect3DTexture9::SetLOD);
-    s_texLock = Slot(&IDirect3DTexture9::LockRect);
-    s_texUnlock = Slot(&IDirect3DTexture9::UnlockRect);
-    s_cubeRelease = Slot(&IDirect3DCubeTexture9::Release);
-    s_cubeLod = Slot(&IDirect3DCubeTexture9::SetLOD);
-    s_cubeLock = Slot(&IDirect3DCubeTexture9::LockRect);
-    s_cubeUnlock = Slot(&IDirect3DCubeTexture9::UnlockRect);
-    s_vbRelease = Slot(&IDirect3DVertexBuffer9::Release);
-    s_vbLock = Slot(&IDirect3DVertexBuffer9::Lock);
-    s_vbUnlock = Slot(&IDirect3DVertexBuffer9::Unlock);
-    s_ibRelease = Slot(&IDirect3DIndexBuffer9::Release);
-    s_ibLock = Slot(&IDirect3DIndexBuffer9::Lock);
-    s_ibUnlock = Slot(&IDirect3DIndexBuffer9::Unlock);
-    s_qIssue = Slot(&IDirect3DQuery9::Issue);
-    s_qGetData = Slot(&IDirect3DQuery9::GetData);
+    s_texRelease = Dx9Slot(&IDirect3DTexture9::Release);
+    s_texLod = Dx9Slot(&IDirect3DTexture9::SetLOD);
+    s_texLock = Dx9Slot(&IDirect3DTexture9::LockRect);
+    s_texUnlock = Dx9Slot(&IDirect3DTexture9::UnlockRect);
+    s_cubeRelease = Dx9Slot(&IDirect3DCubeTexture9::Release);
+    s_cubeLod = Dx9Slot(&IDirect3DCubeTexture9::SetLOD);
+    s_cubeLock = Dx9Slot(&IDirect3DCubeTexture9::LockRect);
+    s_cubeUnlock = Dx9Slot(&IDirect3DCubeTexture9::UnlockRect);
+    s_vbRelease = Dx9Slot(&IDirect3DVertexBuffer9::Release);
+    s_vbLock = Dx9Slot(&IDirect3DVertexBuffer9::Lock);
+    s_vbUnlock = Dx9Slot(&IDirect3DVertexBuffer9::Unlock);
+    s_ibRelease = Dx9Slot(&IDirect3DIndexBuffer9::Release);
+    s_ibLock = Dx9Slot(&IDirect3DIndexBuffer9::Lock);
+    s_ibUnlock = Dx9Slot(&IDirect3DIndexBuffer9::Unlock);
+    s_qIssue = Dx9Slot(&IDirect3DQuery9::Issue);
+    s_qGetData = Dx9Slot(&IDirect3DQuery9::GetData);
 
     struct Hooked {
         DeviceHook hook;
@@ -1083,40 +1042,40 @@ void Dx9RecorderInstall (IDirect3DDevice9 * device, const Dx9RecorderSetup & set
         void * function;
     };
     const Hooked hooks[] = {
-        { H_CREATE_TEXTURE, Slot(&IDirect3DDevice9::CreateTexture), reinterpret_cast<void *>(&HookCreateTexture) },
-        { H_CREATE_CUBE, Slot(&IDirect3DDevice9::CreateCubeTexture), reinterpret_cast<void *>(&HookCreateCube) },
-        { H_CREATE_VB, Slot(&IDirect3DDevice9::CreateVertexBuffer), reinterpret_cast<void *>(&HookCreateVb) },
-        { H_CREATE_IB, Slot(&IDirect3DDevice9::CreateIndexBuffer), reinterpret_cast<void *>(&HookCreateIb) },
-        { H_CREATE_VS, Slot(&IDirect3DDevice9::CreateVertexShader), reinterpret_cast<void *>(&HookCreateVs) },
-        { H_CREATE_PS, Slot(&IDirect3DDevice9::CreatePixelShader), reinterpret_cast<void *>(&HookCreatePs) },
-        { H_CREATE_DECL, Slot(&IDirect3DDevice9::CreateVertexDeclaration), reinterpret_cast<void *>(&HookCreateDecl) },
-        { H_CREATE_QUERY, Slot(&IDirect3DDevice9::CreateQuery), reinterpret_cast<void *>(&HookCreateQuery) },
-        { H_UPDATE_TEXTURE, Slot(&IDirect3DDevice9::UpdateTexture), reinterpret_cast<void *>(&HookUpdateTexture) },
-        { H_RS, Slot(&IDirect3DDevice9::SetRenderState), reinterpret_cast<void *>(&HookRs) },
-        { H_SS, Slot(&IDirect3DDevice9::SetSamplerState), reinterpret_cast<void *>(&HookSs) },
-        { H_TSS, Slot(&IDirect3DDevice9::SetTextureStageState), reinterpret_cast<void *>(&HookTss) },
-        { H_TEXTURE, Slot(&IDirect3DDevice9::SetTexture), reinterpret_cast<void *>(&HookTexture) },
-        { H_VS, Slot(&IDirect3DDevice9::SetVertexShader), reinterpret_cast<void *>(&HookVs) },
-        { H_PS, Slot(&IDirect3DDevice9::SetPixelShader), reinterpret_cast<void *>(&HookPs) },
-        { H_VSC, Slot(&IDirect3DDevice9::SetVertexShaderConstantF), reinterpret_cast<void *>(&HookVsc) },
-        { H_PSC, Slot(&IDirect3DDevice9::SetPixelShaderConstantF), reinterpret_cast<void *>(&HookPsc) },
-        { H_FVF, Slot(&IDirect3DDevice9::SetFVF), reinterpret_cast<void *>(&HookFvf) },
-        { H_DECL, Slot(&IDirect3DDevice9::SetVertexDeclaration), reinterpret_cast<void *>(&HookDecl) },
-        { H_STREAM, Slot(&IDirect3DDevice9::SetStreamSource), reinterpret_cast<void *>(&HookStream) },
-        { H_INDICES, Slot(&IDirect3DDevice9::SetIndices), reinterpret_cast<void *>(&HookIndices) },
-        { H_VIEWPORT, Slot(&IDirect3DDevice9::SetViewport), reinterpret_cast<void *>(&HookViewport) },
-        { H_MATERIAL, Slot(&IDirect3DDevice9::SetMaterial), reinterpret_cast<void *>(&HookMaterial) },
-        { H_RT, Slot(&IDirect3DDevice9::SetRenderTarget), reinterpret_cast<void *>(&HookRt) },
-        { H_DS, Slot(&IDirect3DDevice9::SetDepthStencilSurface), reinterpret_cast<void *>(&HookDs) },
-        { H_SCISSOR, Slot(&IDirect3DDevice9::SetScissorRect), reinterpret_cast<void *>(&HookScissor) },
-        { H_CLEAR, Slot(&IDirect3DDevice9::Clear), reinterpret_cast<void *>(&HookClear) },
-        { H_BEGIN, Slot(&IDirect3DDevice9::BeginScene), reinterpret_cast<void *>(&HookBegin) },
-        { H_END, Slot(&IDirect3DDevice9::EndScene), reinterpret_cast<void *>(&HookEnd) },
-        { H_DRAW, Slot(&IDirect3DDevice9::DrawPrimitive), reinterpret_cast<void *>(&HookDraw) },
-        { H_DRAW_INDEXED, Slot(&IDirect3DDevice9::DrawIndexedPrimitive), reinterpret_cast<void *>(&HookDrawIndexed) },
-        { H_DRAW_UP, Slot(&IDirect3DDevice9::DrawPrimitiveUP), reinterpret_cast<void *>(&HookDrawUp) },
-        { H_PRESENT, Slot(&IDirect3DDevice9::Present), reinterpret_cast<void *>(&HookPresent) },
-        { H_RESET, Slot(&IDirect3DDevice9::Reset), reinterpret_cast<void *>(&HookReset) },
+        { H_CREATE_TEXTURE, Dx9Slot(&IDirect3DDevice9::CreateTexture), reinterpret_cast<void *>(&HookCreateTexture) },
+        { H_CREATE_CUBE, Dx9Slot(&IDirect3DDevice9::CreateCubeTexture), reinterpret_cast<void *>(&HookCreateCube) },
+        { H_CREATE_VB, Dx9Slot(&IDirect3DDevice9::CreateVertexBuffer), reinterpret_cast<void *>(&HookCreateVb) },
+        { H_CREATE_IB, Dx9Slot(&IDirect3DDevice9::CreateIndexBuffer), reinterpret_cast<void *>(&HookCreateIb) },
+        { H_CREATE_VS, Dx9Slot(&IDirect3DDevice9::CreateVertexShader), reinterpret_cast<void *>(&HookCreateVs) },
+        { H_CREATE_PS, Dx9Slot(&IDirect3DDevice9::CreatePixelShader), reinterpret_cast<void *>(&HookCreatePs) },
+        { H_CREATE_DECL, Dx9Slot(&IDirect3DDevice9::CreateVertexDeclaration), reinterpret_cast<void *>(&HookCreateDecl) },
+        { H_CREATE_QUERY, Dx9Slot(&IDirect3DDevice9::CreateQuery), reinterpret_cast<void *>(&HookCreateQuery) },
+        { H_UPDATE_TEXTURE, Dx9Slot(&IDirect3DDevice9::UpdateTexture), reinterpret_cast<void *>(&HookUpdateTexture) },
+        { H_RS, Dx9Slot(&IDirect3DDevice9::SetRenderState), reinterpret_cast<void *>(&HookRs) },
+        { H_SS, Dx9Slot(&IDirect3DDevice9::SetSamplerState), reinterpret_cast<void *>(&HookSs) },
+        { H_TSS, Dx9Slot(&IDirect3DDevice9::SetTextureStageState), reinterpret_cast<void *>(&HookTss) },
+        { H_TEXTURE, Dx9Slot(&IDirect3DDevice9::SetTexture), reinterpret_cast<void *>(&HookTexture) },
+        { H_VS, Dx9Slot(&IDirect3DDevice9::SetVertexShader), reinterpret_cast<void *>(&HookVs) },
+        { H_PS, Dx9Slot(&IDirect3DDevice9::SetPixelShader), reinterpret_cast<void *>(&HookPs) },
+        { H_VSC, Dx9Slot(&IDirect3DDevice9::SetVertexShaderConstantF), reinterpret_cast<void *>(&HookVsc) },
+        { H_PSC, Dx9Slot(&IDirect3DDevice9::SetPixelShaderConstantF), reinterpret_cast<void *>(&HookPsc) },
+        { H_FVF, Dx9Slot(&IDirect3DDevice9::SetFVF), reinterpret_cast<void *>(&HookFvf) },
+        { H_DECL, Dx9Slot(&IDirect3DDevice9::SetVertexDeclaration), reinterpret_cast<void *>(&HookDecl) },
+        { H_STREAM, Dx9Slot(&IDirect3DDevice9::SetStreamSource), reinterpret_cast<void *>(&HookStream) },
+        { H_INDICES, Dx9Slot(&IDirect3DDevice9::SetIndices), reinterpret_cast<void *>(&HookIndices) },
+        { H_VIEWPORT, Dx9Slot(&IDirect3DDevice9::SetViewport), reinterpret_cast<void *>(&HookViewport) },
+        { H_MATERIAL, Dx9Slot(&IDirect3DDevice9::SetMaterial), reinterpret_cast<void *>(&HookMaterial) },
+        { H_RT, Dx9Slot(&IDirect3DDevice9::SetRenderTarget), reinterpret_cast<void *>(&HookRt) },
+        { H_DS, Dx9Slot(&IDirect3DDevice9::SetDepthStencilSurface), reinterpret_cast<void *>(&HookDs) },
+        { H_SCISSOR, Dx9Slot(&IDirect3DDevice9::SetScissorRect), reinterpret_cast<void *>(&HookScissor) },
+        { H_CLEAR, Dx9Slot(&IDirect3DDevice9::Clear), reinterpret_cast<void *>(&HookClear) },
+        { H_BEGIN, Dx9Slot(&IDirect3DDevice9::BeginScene), reinterpret_cast<void *>(&HookBegin) },
+        { H_END, Dx9Slot(&IDirect3DDevice9::EndScene), reinterpret_cast<void *>(&HookEnd) },
+        { H_DRAW, Dx9Slot(&IDirect3DDevice9::DrawPrimitive), reinterpret_cast<void *>(&HookDraw) },
+        { H_DRAW_INDEXED, Dx9Slot(&IDirect3DDevice9::DrawIndexedPrimitive), reinterpret_cast<void *>(&HookDrawIndexed) },
+        { H_DRAW_UP, Dx9Slot(&IDirect3DDevice9::DrawPrimitiveUP), reinterpret_cast<void *>(&HookDrawUp) },
+        { H_PRESENT, Dx9Slot(&IDirect3DDevice9::Present), reinterpret_cast<void *>(&HookPresent) },
+        { H_RESET, Dx9Slot(&IDirect3DDevice9::Reset), reinterpret_cast<void *>(&HookReset) },
     };
     static_assert(sizeof(hooks) / sizeof(hooks[0]) == H_COUNT);
     for (const Hooked & h : hooks) {
@@ -1127,60 +1086,60 @@ void Dx9RecorderInstall (IDirect3DDevice9 * device, const Dx9RecorderSetup & set
     // Calls that change nothing the frames draw: asked, released, or
     // copies out of the device (pictures taken of it).
     const unsigned passed[] = {
-        Slot(&IDirect3DDevice9::QueryInterface),
-        Slot(&IDirect3DDevice9::AddRef),
-        Slot(&IDirect3DDevice9::Release),
-        Slot(&IDirect3DDevice9::TestCooperativeLevel),
-        Slot(&IDirect3DDevice9::GetAvailableTextureMem),
-        Slot(&IDirect3DDevice9::EvictManagedResources),
-        Slot(&IDirect3DDevice9::GetDirect3D),
-        Slot(&IDirect3DDevice9::GetDeviceCaps),
-        Slot(&IDirect3DDevice9::GetDisplayMode),
-        Slot(&IDirect3DDevice9::GetCreationParameters),
-        Slot(&IDirect3DDevice9::SetCursorPosition),
-        Slot(&IDirect3DDevice9::ShowCursor),
-        Slot(&IDirect3DDevice9::GetSwapChain),
-        Slot(&IDirect3DDevice9::GetNumberOfSwapChains),
-        Slot(&IDirect3DDevice9::GetBackBuffer),
-        Slot(&IDirect3DDevice9::GetRasterStatus),
-        Slot(&IDirect3DDevice9::SetDialogBoxMode),
-        Slot(&IDirect3DDevice9::SetGammaRamp),
-        Slot(&IDirect3DDevice9::GetGammaRamp),
-        Slot(&IDirect3DDevice9::CreateOffscreenPlainSurface),
-        Slot(&IDirect3DDevice9::GetRenderTargetData),
-        Slot(&IDirect3DDevice9::GetFrontBufferData),
-        Slot(&IDirect3DDevice9::GetRenderTarget),
-        Slot(&IDirect3DDevice9::GetDepthStencilSurface),
-        Slot(&IDirect3DDevice9::GetTransform),
-        Slot(&IDirect3DDevice9::GetViewport),
-        Slot(&IDirect3DDevice9::GetMaterial),
-        Slot(&IDirect3DDevice9::GetLight),
-        Slot(&IDirect3DDevice9::GetLightEnable),
-        Slot(&IDirect3DDevice9::GetClipPlane),
-        Slot(&IDirect3DDevice9::GetRenderState),
-        Slot(&IDirect3DDevice9::GetClipStatus),
-        Slot(&IDirect3DDevice9::GetTexture),
-        Slot(&IDirect3DDevice9::GetTextureStageState),
-        Slot(&IDirect3DDevice9::GetSamplerState),
-        Slot(&IDirect3DDevice9::ValidateDevice),
-        Slot(&IDirect3DDevice9::GetPaletteEntries),
-        Slot(&IDirect3DDevice9::GetCurrentTexturePalette),
-        Slot(&IDirect3DDevice9::GetScissorRect),
-        Slot(&IDirect3DDevice9::GetSoftwareVertexProcessing),
-        Slot(&IDirect3DDevice9::GetNPatchMode),
-        Slot(&IDirect3DDevice9::GetVertexDeclaration),
-        Slot(&IDirect3DDevice9::GetFVF),
-        Slot(&IDirect3DDevice9::GetVertexShader),
-        Slot(&IDirect3DDevice9::GetVertexShaderConstantF),
-        Slot(&IDirect3DDevice9::GetVertexShaderConstantI),
-        Slot(&IDirect3DDevice9::GetVertexShaderConstantB),
-        Slot(&IDirect3DDevice9::GetStreamSource),
-        Slot(&IDirect3DDevice9::GetStreamSourceFreq),
-        Slot(&IDirect3DDevice9::GetIndices),
-        Slot(&IDirect3DDevice9::GetPixelShader),
-        Slot(&IDirect3DDevice9::GetPixelShaderConstantF),
-        Slot(&IDirect3DDevice9::GetPixelShaderConstantI),
-        Slot(&IDirect3DDevice9::GetPixelShaderConstantB),
+        Dx9Slot(&IDirect3DDevice9::QueryInterface),
+        Dx9Slot(&IDirect3DDevice9::AddRef),
+        Dx9Slot(&IDirect3DDevice9::Release),
+        Dx9Slot(&IDirect3DDevice9::TestCooperativeLevel),
+        Dx9Slot(&IDirect3DDevice9::GetAvailableTextureMem),
+        Dx9Slot(&IDirect3DDevice9::EvictManagedResources),
+        Dx9Slot(&IDirect3DDevice9::GetDirect3D),
+        Dx9Slot(&IDirect3DDevice9::GetDeviceCaps),
+        Dx9Slot(&IDirect3DDevice9::GetDisplayMode),
+        Dx9Slot(&IDirect3DDevice9::GetCreationParameters),
+        Dx9Slot(&IDirect3DDevice9::SetCursorPosition),
+        Dx9Slot(&IDirect3DDevice9::ShowCursor),
+        Dx9Slot(&IDirect3DDevice9::GetSwapChain),
+        Dx9Slot(&IDirect3DDevice9::GetNumberOfSwapChains),
+        Dx9Slot(&IDirect3DDevice9::GetBackBuffer),
+        Dx9Slot(&IDirect3DDevice9::GetRasterStatus),
+        Dx9Slot(&IDirect3DDevice9::SetDialogBoxMode),
+        Dx9Slot(&IDirect3DDevice9::SetGammaRamp),
+        Dx9Slot(&IDirect3DDevice9::GetGammaRamp),
+        Dx9Slot(&IDirect3DDevice9::CreateOffscreenPlainSurface),
+        Dx9Slot(&IDirect3DDevice9::GetRenderTargetData),
+        Dx9Slot(&IDirect3DDevice9::GetFrontBufferData),
+        Dx9Slot(&IDirect3DDevice9::GetRenderTarget),
+        Dx9Slot(&IDirect3DDevice9::GetDepthStencilSurface),
+        Dx9Slot(&IDirect3DDevice9::GetTransform),
+        Dx9Slot(&IDirect3DDevice9::GetViewport),
+        Dx9Slot(&IDirect3DDevice9::GetMaterial),
+        Dx9Slot(&IDirect3DDevice9::GetLight),
+        Dx9Slot(&IDirect3DDevice9::GetLightEnable),
+        Dx9Slot(&IDirect3DDevice9::GetClipPlane),
+        Dx9Slot(&IDirect3DDevice9::GetRenderState),
+        Dx9Slot(&IDirect3DDevice9::GetClipStatus),
+        Dx9Slot(&IDirect3DDevice9::GetTexture),
+        Dx9Slot(&IDirect3DDevice9::GetTextureStageState),
+        Dx9Slot(&IDirect3DDevice9::GetSamplerState),
+        Dx9Slot(&IDirect3DDevice9::ValidateDevice),
+        Dx9Slot(&IDirect3DDevice9::GetPaletteEntries),
+        Dx9Slot(&IDirect3DDevice9::GetCurrentTexturePalette),
+        Dx9Slot(&IDirect3DDevice9::GetScissorRect),
+        Dx9Slot(&IDirect3DDevice9::GetSoftwareVertexProcessing),
+        Dx9Slot(&IDirect3DDevice9::GetNPatchMode),
+        Dx9Slot(&IDirect3DDevice9::GetVertexDeclaration),
+        Dx9Slot(&IDirect3DDevice9::GetFVF),
+        Dx9Slot(&IDirect3DDevice9::GetVertexShader),
+        Dx9Slot(&IDirect3DDevice9::GetVertexShaderConstantF),
+        Dx9Slot(&IDirect3DDevice9::GetVertexShaderConstantI),
+        Dx9Slot(&IDirect3DDevice9::GetVertexShaderConstantB),
+        Dx9Slot(&IDirect3DDevice9::GetStreamSource),
+        Dx9Slot(&IDirect3DDevice9::GetStreamSourceFreq),
+        Dx9Slot(&IDirect3DDevice9::GetIndices),
+        Dx9Slot(&IDirect3DDevice9::GetPixelShader),
+        Dx9Slot(&IDirect3DDevice9::GetPixelShaderConstantF),
+        Dx9Slot(&IDirect3DDevice9::GetPixelShaderConstantI),
+        Dx9Slot(&IDirect3DDevice9::GetPixelShaderConstantB),
     };
     for (unsigned slot : passed)
         s_rec.keep[slot] = true;
@@ -1196,7 +1155,7 @@ void Dx9RecorderRemove () {
     s_rec.state.clear();
     s_rec.writer.data.clear();
     s_rec.device = nullptr;
-    s_rec.recording = s_rec.done = false;
+    s_rec.recording = false;
     s_rec.frames = 0;
     s_rec.nextId = DX9REC_ID_FIRST;
 }
