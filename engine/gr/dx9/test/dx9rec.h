@@ -164,7 +164,10 @@ void Dx9RecPlayerFree (Dx9RecPlayer & p);
 // their contents and the state it is given, and at the Present that
 // follows shouldStart answering true records the given count of frames
 // and hands the recording to finished; then again, at the next Present
-// shouldStart answers true at.
+// shouldStart answers true at. Its hooks keep no lock: the device and its
+// resources are driven from one thread, as the back end drives them.
+// Calls of the device it does not keep are counted and, in a recording,
+// written as DX9REC_UNKNOWN (and logged), so that the player refuses them.
 struct Dx9RecorderSetup {
     Dx9RecHeader header; // the device's (frames is counted)
     unsigned frames;
