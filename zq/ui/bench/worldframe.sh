@@ -53,6 +53,8 @@ zq_pid=
 walker_pid=
 cleanup () {
     [ -n "$walker_pid" ] && kill "$walker_pid" 2>/dev/null || true
+    # A program stopped for a replay goes on, to be closed.
+    [ -n "${pid:-}" ] && kill -CONT "$pid" 2>/dev/null || true
     zq_kill_all
     [ -n "$zq_pid" ] && kill "$zq_pid" 2>/dev/null || true
     exec 7>&- || true
