@@ -1033,7 +1033,7 @@ constexpr uint32_t VIEW_MESSAGES[] = {
     UI_MSG_GAME_MENU,
     UI_MSG_ATTRIB_REMOVED,
     UI_MSG_ATTRIB_CHANGED,
-    UI_MSG_PARTY_HERO_ADDED,
+    UI_MSG_PARTY_MEMBER_ADDED,
 };
 
 void SubscribeAll (FrameId view, const uint32_t msgIds[], unsigned count) {
@@ -1457,7 +1457,7 @@ bool OnInterfaceMessage (FrameId view, uint32_t msgId, void * msg, void * result
         case UI_MSG_ATTRIB_CHANGED:
             SyncChangedAttribute(static_cast<const UiMsgAttribChanged *>(msg));
             return false;
-        case UI_MSG_PARTY_HERO_ADDED:
+        case UI_MSG_PARTY_MEMBER_ADDED:
             SkillListContextSyncPartyAgent(msg);
             return false;
         case UI_MSG_ANIM_MONITOR_UPDATE:
