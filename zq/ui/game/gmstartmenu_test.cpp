@@ -296,7 +296,6 @@ TEST_F(StartMenu, TheGameMenusKeysDoNotReachTheView) {
             const FrameId view = FrameGetChild(UiGetGameFrame(), UI_GAME_CHILD_GAME_VIEW);
             FrameSetFocus(0);
             GmViewRunStartMenuEntry(view, 3);
-            printf("focus %u menu %u view %u\n", FrameGetFocus(), FrameGetChild(view, GM_VIEW_CHILD_GAME_MENU), view);
             ASSERT_TRUE(FrameGetChild(view, GM_VIEW_CHILD_GAME_MENU));
             // C and Q end the view; the store stays over it.
             if (letter == 'S') {
@@ -311,14 +310,15 @@ TEST_F(StartMenu, TheGameMenusKeysDoNotReachTheView) {
             } else {
                 static uint32_t s_menuKey;
                 s_menuKey = 0;
-                FrameAddClass(FrameGetChild(view, GM_VIEW_CHILD_GAME_MENU), [] (const FrameMsgHdr & hdr, void * msg, void * result) -> int32_t {
-                    if (hdr.msgId == FRAME_MSG_KEY_DOWN && msg) {
-                        s_menuKey = static_cast<const FrameMsgKey *>(msg)->code;
-                        return 0;
-                    }
-                    return FrameDefProc(hdr, msg, result);
-                },
-                              0);
+                FrameAddClass(
+                    FrameGetChild(view, GM_VIEW_CHILD_GAME_MENU), [] (const FrameMsgHdr & hdr, void * msg, void * result) -> int32_t {
+                        if (hdr.msgId == FRAME_MSG_KEY_DOWN && msg) {
+                            s_menuKey = static_cast<const FrameMsgKey *>(msg)->code;
+                            return 0;
+                        }
+                        return FrameDefProc(hdr, msg, result);
+                    },
+                    0);
                 IFrameKeyDown({ letter, 0, 0 });
                 IFrameKeyUp({ letter, 0, 0 });
                 EXPECT_EQ(s_menuKey, letter);
