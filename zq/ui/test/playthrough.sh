@@ -14,7 +14,11 @@
 # ground, travels to the data set's second map when the game
 # server hands the character over, joins the server's guild there and
 # opens the guild window, comes back to the character selection
-# when the game server ends the connection, and logs out. Every step's
+# when the game server ends the connection, and logs out, where the login
+# screen's "Hide the interface" hides its windows and brings them back. On
+# the way the server's character speaks under the quest log, the help
+# window's link shows its site and opens its page, and the game menu's S
+# opens the store without moving the character. Every step's
 # picture is compared with its golden image where its features are (its
 # .regions file: a window, a HUD bar, a name tag, a chat line; the whole
 # picture may have 1.5% of its pixels off by more than 8 a channel), each
@@ -147,15 +151,6 @@ post () {
 
 # The log-in, the character list and the selected character, as in the
 # other screen runs.
-shoot_shared login 20
-# The login screen's "Hide the interface": checked, its windows go after
-# its countdown (a second, then ten) and the scene behind them stays; a
-# move of the pointer brings them back, and a second click clears the box.
-post click 32 575
-shoot login_hidden 45 login
-post move 512 384
-post click 32 575
-post move 512 384
 shoot_shared login 20
 post type "$account"
 post key 0x09
@@ -532,6 +527,15 @@ post key 0x1B
 shoot selection_again 20 dropped
 post click 700 259
 shoot logged_out 20 selection_again
+# The login screen's "Hide the interface": checked, its windows go after
+# its countdown (a second, then ten) and the scene behind them stays; a
+# move of the pointer brings them back, and a second click clears the box.
+post click 32 575
+shoot login_hidden 45 logged_out
+post move 700 259
+post click 32 575
+post move 700 259
+shoot logged_out 20
 
 zq_close "$zq_pid" || exit 1
 status=$zq_status
