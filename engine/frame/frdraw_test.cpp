@@ -417,6 +417,35 @@ TEST_F(Draw, FramesOfOneDepthAndViewportAreDrawnLayerByLayer) {
     (void)other;
 }
 
+// The commands follow the draw list even when another reader (the mouse's
+// hit test, a key's choice) rebuilt it before the draw: frames left out
+// while input is suspended go from the screen and come back.
+TEST_F(Draw, TheCommandsFollowADrawListRebuiltBeforeTheDraw) {
+    const MathRect r = { 10, 10, 50, 50 };
+    const FrameId kept = Quads(0, r, 1u << 0);
+    const FrameId hidden = Quads(0, { 60, 10, 90, 50 }, 1u << 0);
+    FrameSetHiddenWhileSuspended(kept, 0);
+    Pass();
+    frgr::ClearCalls();
+    IFrameCacheDraw(0);
+    EXPECT_EQ(RenderCounts(), (std::vector<double>{ 1, 1 }));
+    unsigned count = 0;
+    auto rebuildThenDraw = [&] {
+        (void)IFrameCacheGetDrawList(&count);
+        Pass();
+        frgr::ClearCalls();
+        IFrameCacheDraw(0);
+    };
+    EXPECT_FALSE(FrameEnableInput(0));
+    rebuildThenDraw();
+    Frame * const * list = IFrameCacheGetDrawList(&count);
+    EXPECT_EQ(std::find(list, list + count, CMsg::Lookup(hidden)), list + count);
+    EXPECT_EQ(RenderCounts(), (std::vector<double>{ 1 }));
+    EXPECT_TRUE(FrameEnableInput(1));
+    rebuildThenDraw();
+    EXPECT_EQ(RenderCounts(), (std::vector<double>{ 1, 1 }));
+}
+
 // A pass over a tree in which nothing changed reaches no frame procedure
 // and draws what the pass that built the lists drew; a changed frame is the
 // only one whose procedure runs.
