@@ -7,7 +7,7 @@
 #include "engine/map/services/msprogress.h"
 #include "engine/map/writer/mapwriter.h"
 
-#include "engine/gr/grtest/grtestfiles.h"
+#include "engine/gr/writer/grwriter.h"
 
 #include "base/rtl/exe/filetestutil.h"
 #include "base/rtl/prop.h"
@@ -21,7 +21,7 @@
 
 inline MapBytes TestCubeDds () {
     std::vector<uint8_t> pixels(64, 0x80);
-    return GrTestImageFile({ "DDS ", GR_FORMAT_ARGB8888, 4, 4, 1, 2, {}, pixels });
+    return GrWriterImageFile({ "DDS ", GR_FORMAT_ARGB8888, 4, 4, 1, 2, {}, pixels });
 }
 
 // The test map's terrain: flat at 25 (heights grow downwards) over the map.

@@ -737,7 +737,7 @@ protected:
         ModelFile file;
         file.geometry.layeredLayers = {};
         file.geometry.binary = { { 0, 0, 0 } };
-        mdltest::Geoset g = mdltest::Grid(grid, grid);
+        mdlwriter::Geoset g = mdlwriter::Grid(grid, grid);
         g.material = 0;
         file.geometry.geosets = { g };
         file.textures = { L"grass.dds" };

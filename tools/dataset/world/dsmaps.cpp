@@ -93,8 +93,8 @@ std::vector<uint8_t> Tile (uint32_t base, uint32_t speck) {
 
 // A prop's model of the parts, with its bounding cylinder; with blocks,
 // its own size too (a zone's prop of a size blocks a walk).
-std::vector<uint8_t> PropModel (const std::vector<mdltest::Geoset> & parts, float radius, float height, bool blocks = false) {
-    mdltest::ModelFile m;
+std::vector<uint8_t> PropModel (const std::vector<mdlwriter::Geoset> & parts, float radius, float height, bool blocks = false) {
+    mdlwriter::ModelFile m;
     m.skeleton.sequences = { { 1, 0, 100000, 0, 0, 1.0f, 1 } };
     m.skeleton.sounds.clear();
     m.skeleton.spawns.clear();
@@ -143,8 +143,8 @@ uint32_t PropTexel (unsigned x, unsigned y) {
 
 // A tree: a tapering trunk, its foot sunk under the ground so that it
 // stands on a slope, and a crown of leafy lumps.
-std::vector<mdltest::Geoset> Tree () {
-    std::vector<mdltest::Geoset> parts = { DsLathe({ { -30, 19, 19 }, { 0, 18, 18 }, { 14, 14, 14 }, { 90, 11, 11 }, { 180, 9, 9 }, { 250, 6, 6 } }, 9, PROP_BARK, true, true, 0) };
+std::vector<mdlwriter::Geoset> Tree () {
+    std::vector<mdlwriter::Geoset> parts = { DsLathe({ { -30, 19, 19 }, { 0, 18, 18 }, { 14, 14, 14 }, { 90, 11, 11 }, { 180, 9, 9 }, { 250, 6, 6 } }, 9, PROP_BARK, true, true, 0) };
     parts.push_back(DsBlob(0, 0, 285, 125, 120, 95, 0.16f, 1, PROP_LEAVES, 0));
     parts.push_back(DsBlob(50, 30, 225, 85, 80, 65, 0.18f, 2, PROP_LEAVES, 0));
     parts.push_back(DsBlob(-55, -25, 235, 80, 85, 62, 0.18f, 3, PROP_LEAVES, 0));
@@ -154,11 +154,11 @@ std::vector<mdltest::Geoset> Tree () {
 
 // The rock the wall is made of: a ridge of weathered lumps over the wall's
 // square, sunk into the ground.
-std::vector<mdltest::Geoset> Rock () {
+std::vector<mdlwriter::Geoset> Rock () {
     return { DsBlob(0, 0, 60, 310, 210, 170, 0.14f, 11, PROP_STONE, 0), DsBlob(-150, 40, 150, 150, 130, 110, 0.2f, 12, PROP_STONE, 0), DsBlob(140, -30, 140, 160, 140, 100, 0.2f, 13, PROP_STONE, 0), DsBlob(20, 60, 200, 110, 90, 70, 0.22f, 14, PROP_STONE, 0) };
 }
 
-std::vector<mdltest::Geoset> Boulder () {
+std::vector<mdlwriter::Geoset> Boulder () {
     return { DsBlob(0, 0, 40, 72, 66, 62, 0.16f, 21, PROP_STONE, 0), DsBlob(35, 25, 22, 40, 38, 30, 0.2f, 22, PROP_STONE, 0) };
 }
 
