@@ -1,6 +1,6 @@
 // The pre-game stage in the local data set: the ground the login,
 // selection and creation screens look over and the platform the
-// character stands on, each a box of the model library's test writer with
+// character stands on, each a box of the model writer with
 // a picture of its own. The scene draws only once one of its models is
 // there: without them no character stands on the stage.
 #include "tools/dataset/dsui.h"
@@ -29,19 +29,14 @@ std::vector<uint8_t> BoxModel (const mdlwriter::Geoset & box, FileId texture, co
     geometry.headerBytes = { { 12, 0x51 }, { 16, 0x52 } };
     wchar_t path[FILE_ID_PATH_CHARS];
     FileMakeIdPath(texture, path);
-    const std::vector<std::wstring> names = { L"a", L"b", L"c", L"d", L"e", L"f" };
-    mdlwriter::Skeleton still;
-    still.rotationWords.assign(9, 32768);
-    still.attachmentKeys = keys;
-    still.attachmentOffsets.assign(keys.size(), { { 0, 0, 0 } });
-    // The box's bone stands at the origin.
-    still.damage = [] (mdlwriter::Writer * w) {
-        const float moved[3] = { 9, 8, 7 };
-        auto at = std::search(w->b.begin(), w->b.end(), (const uint8_t *)moved, (const uint8_t *)moved + sizeof(moved));
-        if (at != w->b.end())
-            std::fill(at, at + sizeof(moved), (uint8_t)0);
-    };
-    return mdlwriter::RiffFile(MODEL_RIFF_TYPE, { { MODEL_CHUNK_PACKED_SKELETON, still.Pack() }, { MODEL_CHUNK_PACKED_SOUND_NAMES, mdlwriter::NameList(names, 1) }, { MODEL_CHUNK_PACKED_SPAWN_NAMES, mdlwriter::NameList(names, 1) }, { MODEL_CHUNK_PACKED_GEOMETRY, geometry.Pack() }, { MODEL_CHUNK_PACKED_TEXTURE_NAMES, mdlwriter::NameList({ path }, 1) }, { MODEL_CHUNK_PACKED_MATERIAL_NAMES, mdlwriter::NameList({ L"m" }, 1) } });
+    mdlwriter::ModelFile model;
+    model.skeleton = mdlwriter::StillSkeleton();
+    model.skeleton.attachmentKeys = keys;
+    model.skeleton.attachmentOffsets.assign(keys.size(), { { 0, 0, 0 } });
+    model.geometry = geometry;
+    model.textures = { path };
+    model.materials = { L"m" };
+    return model.Pack();
 }
 
 // The ground: dark slate, even (the login screen's camera turns slowly

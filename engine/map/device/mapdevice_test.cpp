@@ -800,7 +800,7 @@ TEST_F(MapOnDevice, GroundCoverClustersAreSeen) {
     FileMakeIdPath(0x7312, modelPath);
     StoreModel(0x7312, geometry, texturePath);
 
-    using namespace zonetest;
+    using namespace znwriter;
     const MathRect rect = { 0, 0, 6144, 6144 };
     const std::vector<uint8_t> stripped = Stripped({ OneLayer(1, { 0, 5, 0, 1, 0, 4, 1 }) }, { { 1, 7, 40000, Square(0, 0, 6144, 6144) } }, { 0 });
     TArray<uint8_t> bloated;

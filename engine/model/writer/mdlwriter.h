@@ -682,6 +682,20 @@ struct Skeleton {
     }
 };
 
+// The writer's skeleton held still: its first bone keeps the identity
+// rotation and stands at the origin.
+inline Skeleton StillSkeleton () {
+    Skeleton still;
+    still.rotationWords.assign(9, 32768);
+    still.damage = [] (Writer * w) {
+        const float moved[3] = { 9, 8, 7 };
+        auto at = std::search(w->b.begin(), w->b.end(), (const uint8_t *)moved, (const uint8_t *)moved + sizeof(moved));
+        if (at != w->b.end())
+            std::fill(at, at + sizeof(moved), (uint8_t)0);
+    };
+    return still;
+}
+
 // A packed model file (as delivered): the writer's skeleton and, unless empty, a
 // geometry of grids with one one-layer material each.
 struct ModelFile {

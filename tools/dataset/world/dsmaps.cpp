@@ -29,8 +29,8 @@ float SmoothStep (float edge0, float edge1, float x) {
 
 // A terrain of cells by cells, its heights and tiles from the functions,
 // no shadows.
-TrnTestTerrain MakeTerrain (unsigned cells, float (*height)(unsigned, unsigned), uint8_t (*tile)(unsigned, unsigned), unsigned tiles) {
-    TrnTestTerrain t = TrnTestMake(7, cells, cells, true);
+TrnWriterTerrain MakeTerrain (unsigned cells, float (*height)(unsigned, unsigned), uint8_t (*tile)(unsigned, unsigned), unsigned tiles) {
+    TrnWriterTerrain t = TrnWriterMake(7, cells, cells, true);
     std::vector<float> heights((size_t)cells * cells);
     const unsigned across = cells / 32;
     for (unsigned row = 0; row < cells; ++row)
@@ -39,8 +39,8 @@ TrnTestTerrain MakeTerrain (unsigned cells, float (*height)(unsigned, unsigned),
             heights[at] = height(column, row);
             t.tileIds[at] = tile(column, row);
         }
-    TrnTestSetHeights(&t, heights);
-    TrnTestClearShadows(&t);
+    TrnWriterSetHeights(&t, heights);
+    TrnWriterClearShadows(&t);
     // Blend priorities in tile order; surface kinds 1 (grass), 2 (dirt)
     // and 3 (rock) in bits 2-5 of the flags.
     t.tileTypes.clear();
@@ -225,17 +225,17 @@ MapWriterProp StartTree (unsigned i) {
 // of level 2 (spacing 30) with the boulder as its model, placed at its
 // slot's fixed place (pattern 4, density 1) whatever the ground's height.
 MapBytes StartZones () {
-    const zonetest::LayerDesc layer = { 0, 30, 0, 1, 0, 4, 1 };
-    zonetest::DefDesc def = zonetest::OneLayer(1, layer);
+    const znwriter::LayerDesc layer = { 0, 30, 0, 1, 0, 4, 1 };
+    znwriter::DefDesc def = znwriter::OneLayer(1, layer);
     def.flags[0] = 1;
     const float m = 60;
-    const zonetest::ZoneDescT zone = { 1, 0, 0, zonetest::Square(DS_BOULDER_X - m, DS_BOULDER_Y - m, DS_BOULDER_X + m, DS_BOULDER_Y + m) };
-    return zonetest::Stripped({ def }, { zone });
+    const znwriter::ZoneDescT zone = { 1, 0, 0, znwriter::Square(DS_BOULDER_X - m, DS_BOULDER_Y - m, DS_BOULDER_X + m, DS_BOULDER_Y + m) };
+    return znwriter::Stripped({ def }, { zone });
 }
 
 MapBytes StartMap () {
     const MapRect rect = { -DS_START_HALF, -DS_START_HALF, DS_START_HALF, DS_START_HALF };
-    const TrnTestTerrain terrain = MakeTerrain(DS_START_CELLS, DsStartHeight, StartTile, DS_START_TILES);
+    const TrnWriterTerrain terrain = MakeTerrain(DS_START_CELLS, DsStartHeight, StartTile, DS_START_TILES);
     const int32_t x0 = (int32_t)DS_WALL_X0, y0 = (int32_t)DS_WALL_Y0, x1 = (int32_t)DS_WALL_X1, y1 = (int32_t)DS_WALL_Y1;
     const MapBytes collision = MapWriteCollision({ { { { x0, y0, 0 }, { x1, y0, 0 }, { x1, y1, 0 }, { x0, y1, 0 }, { x0, y0, 0 } } } });
     // Trees around the meadow, the rock on the wall.
@@ -270,7 +270,7 @@ const std::vector<MapWriterProp> & TravelTrees () {
 
 MapBytes TravelMap () {
     const MapRect rect = { -DS_TRAVEL_HALF, -DS_TRAVEL_HALF, DS_TRAVEL_HALF, DS_TRAVEL_HALF };
-    const TrnTestTerrain terrain = MakeTerrain(DS_TRAVEL_CELLS, DsTravelHeight, TravelTile, 2);
+    const TrnWriterTerrain terrain = MakeTerrain(DS_TRAVEL_CELLS, DsTravelHeight, TravelTile, 2);
     const std::vector<MapStartPoint> starts = { { 0, 0, 0, 0 }, { 150, 0, 0.5f, 0 }, { -150, 0, 2.5f, 0 } };
     std::vector<MapWriterChunk> chunks;
     chunks.push_back({ MAP_CHUNK_HEADER, true, MapWriteHeader(), {} });

@@ -225,7 +225,7 @@ protected:
         In([&] {
             MapParams params;
             MapParamsCreate(&params, { 2 * CHUNK_DIMS, 2 * CHUNK_DIMS });
-            const MapBytes file = MapWriteTerrainMap({ 2 * CHUNK_DIMS, 2 * CHUNK_DIMS }, MapTestTerrain(params.rect, 0));
+            const MapBytes file = MapWriteTerrainMap({ 2 * CHUNK_DIMS, 2 * CHUNK_DIMS }, MapWriterTerrain(params.rect, 0));
             MsProgress progress;
             m_map = MapDataLoad(MAP_TYPE_CLIENT, L"test.map", 0, (unsigned)file.size(), file.data(), &progress);
             ASSERT_TRUE(m_map);

@@ -62,18 +62,13 @@ inline std::vector<uint8_t> StoreArtBackdropFile (FileId texture) {
     };
     wchar_t path[FILE_ID_PATH_CHARS];
     FileMakeIdPath(texture, path);
-    const std::vector<std::wstring> names = { L"a", L"b", L"c", L"d", L"e", L"f" };
-    // The writer's skeleton held still: its first bone (the box's) keeps
-    // the identity rotation and moves nowhere.
-    mdlwriter::Skeleton still;
-    still.rotationWords.assign(9, 32768);
-    still.damage = [] (mdlwriter::Writer * w) {
-        const float moved[3] = { 9, 8, 7 };
-        auto at = std::search(w->b.begin(), w->b.end(), (const uint8_t *)moved, (const uint8_t *)moved + sizeof(moved));
-        if (at != w->b.end())
-            std::fill(at, at + sizeof(moved), (uint8_t)0);
-    };
-    return mdlwriter::RiffFile(MODEL_RIFF_TYPE, { { MODEL_CHUNK_PACKED_SKELETON, still.Pack() }, { MODEL_CHUNK_PACKED_SOUND_NAMES, mdlwriter::NameList(names, 1) }, { MODEL_CHUNK_PACKED_SPAWN_NAMES, mdlwriter::NameList(names, 1) }, { MODEL_CHUNK_PACKED_GEOMETRY, geometry.Pack() }, { MODEL_CHUNK_PACKED_TEXTURE_NAMES, mdlwriter::NameList({ path }, 1) }, { MODEL_CHUNK_PACKED_MATERIAL_NAMES, mdlwriter::NameList({ L"m" }, 1) } });
+    // The box's bone keeps still.
+    mdlwriter::ModelFile model;
+    model.skeleton = mdlwriter::StillSkeleton();
+    model.geometry = geometry;
+    model.textures = { path };
+    model.materials = { L"m" };
+    return model.Pack();
 }
 
 // The store's five backdrop models and their textures (ids
