@@ -23,6 +23,7 @@
 #include "engine/model/model.h"
 #include "engine/text/text.h"
 
+#include "base/rtl/math.h"
 #include "base/rtl/rand.h"
 
 #include <cmath>
@@ -40,12 +41,6 @@ uint32_t Word (float f) {
     return w;
 }
 
-float Float (uint32_t w) {
-    float f;
-    std::memcpy(&f, &w, sizeof(f));
-    return f;
-}
-
 } // namespace
 
 void CCharData::QueueShake() {
@@ -61,7 +56,7 @@ void CCharData::QueueStatChange(AgentId source, unsigned stat, float amount, flo
 void CCharData::ShowStatChange(const EffectChar & effect) {
     const AgentId source = effect.m_payload[0];
     const unsigned stat = effect.m_payload[1];
-    const float amount = Float(effect.m_payload[2]);
+    const float amount = MathBitsFloat(effect.m_payload[2]);
     const uint32_t skill = effect.m_payload[4];
     const uint32_t flags = effect.m_payload[5];
     uint32_t file = 0, mode = 0;
@@ -90,7 +85,7 @@ void CCharData::ShowStatChange(const EffectChar & effect) {
     // The health's change in points (the view-only changes show none).
     if (stat != AV_CHAR_STAT_HEALTH || (flags & CHAR_STAT_CHANGE_VIEW_ONLY))
         return;
-    ShowDamageValue(source, amount, Float(effect.m_payload[3]), skill, mode);
+    ShowDamageValue(source, amount, MathBitsFloat(effect.m_payload[3]), skill, mode);
 }
 
 void CCharData::RefreshTeamColor() {
@@ -321,7 +316,7 @@ void CCharData::ApplyOtherEffect(const EffectChar & effect, const IAgentView::Ac
             SelectOnAgentChanged(GetAgent());
             break;
         case CHAR_EFFECT_KNOCK_DOWN:
-            KnockDown(Float(effect.m_payload[0]));
+            KnockDown(MathBitsFloat(effect.m_payload[0]));
             break;
         case CHAR_EFFECT_STAT_CHANGE:
             ShowStatChange(effect);
