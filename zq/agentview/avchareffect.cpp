@@ -33,23 +33,13 @@
 using IAgentView::CCharData;
 using IAgentView::EffectChar;
 
-namespace {
-
-uint32_t Word (float f) {
-    uint32_t w;
-    std::memcpy(&w, &f, sizeof(w));
-    return w;
-}
-
-} // namespace
-
 void CCharData::QueueShake() {
     const uint32_t payload[6] = {};
     QueueEffect(CHAR_EFFECT_SHAKE, payload);
 }
 
 void CCharData::QueueStatChange(AgentId source, unsigned stat, float amount, float change, uint32_t skill, uint32_t flags) {
-    const uint32_t payload[6] = { source, stat, Word(amount), Word(change), skill, flags };
+    const uint32_t payload[6] = { source, stat, MathFloatBits(amount), MathFloatBits(change), skill, flags };
     QueueEffect(CHAR_EFFECT_STAT_CHANGE, payload);
 }
 
@@ -277,7 +267,7 @@ void CCharData::QueueKnockDown(float seconds) {
         AvLog(2, "Agent %u: knock-down of %g s refused", GetAgent(), (double)seconds);
         return;
     }
-    const uint32_t payload[6] = { Word(seconds), 0, 0, 0, 0, 0 };
+    const uint32_t payload[6] = { MathFloatBits(seconds), 0, 0, 0, 0, 0 };
     QueueEffect(CHAR_EFFECT_KNOCK_DOWN, payload);
 }
 
@@ -366,7 +356,7 @@ void CCharData::KnockDown(float d) {
     if (!haveFall || !haveRise) {
         // The rise alone, stretched over the whole time.
         PlayAnimation(CHAR_ANIM_RISE, 0, -1, d);
-        StartTrigger(CHAR_TRIGGER_RISE, d, Word(0), 0);
+        StartTrigger(CHAR_TRIGGER_RISE, d, MathFloatBits(0), 0);
         return;
     }
     if (fall + rise > d) {
@@ -378,7 +368,7 @@ void CCharData::KnockDown(float d) {
         CancelTriggers(CHAR_TRIGGER_RISE, false);
     else
         PlayAnimation(CHAR_ANIM_FALL, fallSequence, fallIndex, fall);
-    StartTrigger(CHAR_TRIGGER_RISE, d - rise, Word(rise), 0);
+    StartTrigger(CHAR_TRIGGER_RISE, d - rise, MathFloatBits(rise), 0);
 }
 
 void CCharData::Rise(float seconds) {
