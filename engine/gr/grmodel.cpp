@@ -40,6 +40,7 @@ class CIGrModel : public CIGrIdObject {
 public:
     // What queueing the model for a frame reads, side by side: a frame
     // queues thousands of models, and each touches as few lines as it can.
+    TArray<DynasetBound> m_dynasetToBound;
     uint32_t m_renderRefCount = 0;
     // The geometry sets' group serial the layout was last checked at.
     uint32_t m_layoutSerial = 0;
@@ -50,7 +51,6 @@ public:
     GrSubmodel * m_submodel = nullptr;
     unsigned m_submodelCount = 0;
     uint32_t m_cachedCount = 0;
-    TArray<DynasetBound> m_dynasetToBound;
     TArray<GrBound> m_combinedBound;
     TArray<uint32_t> m_offsets;
     TArray<GrMatrix> m_combined{ 16 };
