@@ -5,9 +5,6 @@
 #include "zq/ui/game/gmhud.h"
 #include "zq/ui/game/vendor/vendortest.h"
 
-#include "base/rtl/exe/filetestutil.h"
-#include "engine/text/texttest.h"
-
 #include <gtest/gtest.h>
 
 #include <map>
@@ -197,19 +194,9 @@ protected:
             { GM_DYE_WARN_NO_DYE, L"Put a dye in one of the slots." },
             { GM_DYE_WARN_ONE_COLOR, L"These dyes are all of one colour." },
         };
-        std::string records;
-        for (uint32_t id = 0; id <= texts.rbegin()->first; ++id) {
-            const auto found = texts.find(id);
-            records += TextTestPlain(found == texts.end() ? std::wstring() : found->second);
-        }
         static unsigned s_files = 0;
         const std::wstring path = m_dir.Path((L"dye" + std::to_wstring(++s_files) + L".dat").c_str());
-        ASSERT_TRUE(TestWriteFile(path, records));
-        In([&] {
-            TextSetDownloadFunc(nullptr, texts.rbegin()->first + 1);
-            const wchar_t * paths[] = { path.c_str() };
-            TextSetLanguageFiles(LANGUAGE_ENGLISH, 1, paths);
-        });
+        In([&] { uitest::UseTexts(path, texts); });
     }
 
     // The preview's and the warning's places: x, y, width, height each.

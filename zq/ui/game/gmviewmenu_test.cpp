@@ -9,12 +9,10 @@
 #include "zq/ui/game/test/gmavdouble.h"
 #include "zq/ui/uitest.h"
 
-#include "base/rtl/exe/filetestutil.h"
 #include "base/rtl/math.h"
 #include "engine/controls/ctl.h"
 #include "engine/dialog/dlg.h"
 #include "engine/frame/frlocal.h"
-#include "engine/text/texttest.h"
 #include "zq/char/cli/charagent.h"
 #include "zq/char/cli/charhero.h"
 #include "zq/mission/cli/missioncli.h"
@@ -234,7 +232,8 @@ TEST_F(ViewMenu, LeavingObservingAsksFirst) {
 }
 
 // The game menu's texts from a string file, decoded after the menu is made
-// as a loaded machine has them.
+// as a loaded machine has them; the quit button's label is longer than a
+// button's least width, so that it widens the menu.
 class GameMenuTexts : public ViewMenu {
 protected:
     CFileTestDir m_dir{ L"zq-gmmenu" };
@@ -248,19 +247,9 @@ protected:
             { GM_TEXT_GAME_MENU_QUIT, L"Quit the game and leave the world (Q)" },
             { GM_TEXT_GAME_MENU_BACK, L"Back to the game" },
         };
-        std::string records;
-        for (uint32_t id = 0; id <= texts.rbegin()->first; ++id) {
-            const auto found = texts.find(id);
-            records += TextTestPlain(found == texts.end() ? std::wstring() : found->second);
-        }
         static unsigned s_files = 0;
         const std::wstring path = m_dir.Path((L"menu" + std::to_wstring(++s_files) + L".dat").c_str());
-        ASSERT_TRUE(TestWriteFile(path, records));
-        In([&] {
-            TextSetDownloadFunc(nullptr, texts.rbegin()->first + 1);
-            const wchar_t * paths[] = { path.c_str() };
-            TextSetLanguageFiles(LANGUAGE_ENGLISH, 1, paths);
-        });
+        In([&] { uitest::UseTexts(path, texts); });
     }
     // The box's place in the view: x, y, width, height.
     static std::vector<float> PlaceOf (FrameId box) {
