@@ -152,10 +152,12 @@ std::vector<mdltest::Geoset> Tree () {
     return parts;
 }
 
-// The rock the wall is made of: a ridge of weathered lumps over the wall's
-// square, sunk into the ground.
+// The rock the wall is made of: a ridge of weathered lumps sunk into the
+// ground, inside the wall's square (a lump's noise reaches its radius
+// times one and its roughness), so that the walls of the collision keep a
+// character out of the rock and the camera behind it outside.
 std::vector<mdltest::Geoset> Rock () {
-    return { DsBlob(0, 0, 60, 310, 210, 170, 0.14f, 11, PROP_STONE, 0), DsBlob(-150, 40, 150, 150, 130, 110, 0.2f, 12, PROP_STONE, 0), DsBlob(140, -30, 140, 160, 140, 100, 0.2f, 13, PROP_STONE, 0), DsBlob(20, 60, 200, 110, 90, 70, 0.22f, 14, PROP_STONE, 0) };
+    return { DsBlob(0, 0, 60, 258, 170, 170, 0.14f, 11, PROP_STONE, 0), DsBlob(-140, 30, 150, 124, 120, 110, 0.2f, 12, PROP_STONE, 0), DsBlob(140, -25, 140, 124, 124, 100, 0.2f, 13, PROP_STONE, 0), DsBlob(20, 60, 200, 110, 90, 70, 0.22f, 14, PROP_STONE, 0) };
 }
 
 std::vector<mdltest::Geoset> Boulder () {
@@ -239,7 +241,7 @@ MapBytes StartMap () {
     const int32_t x0 = (int32_t)DS_WALL_X0, y0 = (int32_t)DS_WALL_Y0, x1 = (int32_t)DS_WALL_X1, y1 = (int32_t)DS_WALL_Y1;
     const MapBytes collision = MapWriteCollision({ { { { x0, y0, 0 }, { x1, y0, 0 }, { x1, y1, 0 }, { x0, y1, 0 }, { x0, y0, 0 } } } });
     // Trees around the meadow, the rock on the wall.
-    std::vector<MapWriterProp> props = { Prop(1, 0, 600, 0, 128, DS_START_HALF, DsStartHeight) };
+    std::vector<MapWriterProp> props = { Prop(1, (DS_WALL_X0 + DS_WALL_X1) / 2, (DS_WALL_Y0 + DS_WALL_Y1) / 2, 0, 128, DS_START_HALF, DsStartHeight) };
     for (unsigned i = 0; i < 10; ++i)
         props.push_back(StartTree(i));
     const std::vector<MapStartPoint> starts = { { 0, 0, 0, 0 }, { 200, -150, 1.0f, 0 }, { -200, -150, 2.0f, 0 } };
