@@ -5,6 +5,7 @@
 
 #include "engine/gr/img/img.h"
 #include "engine/map/mapwater.h"
+#include "engine/map/sight/sight.h"
 #include "engine/map/writer/mapwriter.h"
 #include "engine/map/writer/znwriter.h"
 #include "engine/model/writer/mdlwriter.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace {
@@ -91,9 +93,36 @@ std::vector<uint8_t> Tile (uint32_t base, uint32_t speck) {
     });
 }
 
+// The packed collision-planes chunk of one solid, the box round the
+// parts' vertices, of the kind that stops both the camera's eye and
+// lines of sight (the file's kind 0): the map's sight data holds it, and
+// the camera is pulled in front of it rather than into the prop.
+std::vector<uint8_t> SolidBox (const std::vector<mdltest::Geoset> & parts) {
+    float lo[3] = { INFINITY, INFINITY, INFINITY }, hi[3] = { -INFINITY, -INFINITY, -INFINITY };
+    for (const mdltest::Geoset & g : parts)
+        for (size_t i = 0; i + 3 <= g.positions.size(); i += 3)
+            for (unsigned k = 0; k < 3; ++k) {
+                lo[k] = std::fmin(lo[k], g.positions[i + k]);
+                hi[k] = std::fmax(hi[k], g.positions[i + k]);
+            }
+    std::vector<float> words;
+    for (unsigned k = 0; k < 3; ++k) {
+        float n[3] = {};
+        n[k] = 1;
+        words.insert(words.end(), { n[0], n[1], n[2], -hi[k] });
+        words.insert(words.end(), { -n[0], -n[1], -n[2], lo[k] });
+    }
+    const uint32_t head[4] = { 1, 1, 0, (uint32_t)(words.size() / 4) };
+    std::vector<uint8_t> chunk(sizeof(head) + words.size() * sizeof(float));
+    std::memcpy(chunk.data(), head, sizeof(head));
+    std::memcpy(chunk.data() + sizeof(head), words.data(), words.size() * sizeof(float));
+    return chunk;
+}
+
 // A prop's model of the parts, with its bounding cylinder; with blocks,
-// its own size too (a zone's prop of a size blocks a walk).
-std::vector<uint8_t> PropModel (const std::vector<mdltest::Geoset> & parts, float radius, float height, bool blocks = false) {
+// its own size too (a zone's prop of a size blocks a walk); with solid, the
+// box round it as its solid (SolidBox).
+std::vector<uint8_t> PropModel (const std::vector<mdltest::Geoset> & parts, float radius, float height, bool blocks = false, bool solid = false) {
     mdltest::ModelFile m;
     m.skeleton.sequences = { { 1, 0, 100000, 0, 0, 1.0f, 1 } };
     m.skeleton.sounds.clear();
@@ -111,6 +140,8 @@ std::vector<uint8_t> PropModel (const std::vector<mdltest::Geoset> & parts, floa
     for (size_t i = 0; i < parts.size(); ++i)
         m.geometry.geosets[i].material = (uint16_t)i;
     m.textures = { DsIdPath(DS_PROP_TEXTURE) };
+    if (solid)
+        m.extraChunks.push_back({ MODEL_CHUNK_PACKED_COLLISION_PLANES, SolidBox(parts) });
     return m.Pack();
 }
 
@@ -235,6 +266,16 @@ MapBytes StartZones () {
     return zonetest::Stripped({ def }, { zone });
 }
 
+// The sight chunk as stripped: its header and end record; the program
+// builds the solids of the props' models into it as it bloats the map.
+MapBytes SightStripped () {
+    const uint32_t header[2] = { SIGHT_SIGNATURE, SIGHT_VERSION };
+    MapBytes bytes(sizeof(header));
+    std::memcpy(bytes.data(), header, sizeof(header));
+    bytes.push_back(255);
+    return bytes;
+}
+
 MapBytes StartMap () {
     const MapRect rect = { -DS_START_HALF, -DS_START_HALF, DS_START_HALF, DS_START_HALF };
     const TrnTestTerrain terrain = MakeTerrain(DS_START_CELLS, DsStartHeight, StartTile, DS_START_TILES);
@@ -252,6 +293,7 @@ MapBytes StartMap () {
     chunks.push_back({ MAP_CHUNK_PROPS, true, MapWriteProps(props, {}), { DsIdPath(DS_PROP_TREE), DsIdPath(DS_PROP_ROCK) } });
     chunks.push_back({ MAP_CHUNK_COLLISION, true, collision, {} });
     chunks.push_back({ MAP_CHUNK_ZONES, true, StartZones(), { DsIdPath(DS_PROP_BOULDER) } });
+    chunks.push_back({ MAP_CHUNK_SIGHT, true, SightStripped(), {} });
     chunks.push_back({ MAP_CHUNK_CUBEMAP, true, MapWriteCubeMaps({ { 0, 0, -150, 1, DsCubeDds() } }), {} });
     chunks.push_back({ MAP_CHUNK_TERRAIN, true, MapWriteTerrain(MAP_STAGE_STRIP, terrain), { DsIdPath(DS_TILE_GRASS), DsIdPath(DS_TILE_DIRT), DsIdPath(DS_TILE_ROCK) } });
     chunks.push_back({ MAP_CHUNK_MISSION, true, MapWriteMission({ 0, -900, -700 }, { 0, 0, 0 }, starts, {}, {}), {} });
@@ -474,7 +516,7 @@ std::vector<DsFile> DsWorldFiles () {
                          }) });
     files.push_back({ DS_PROP_TEXTURE, DsTextureDds(GR_FORMAT_DXT5, 256, 256, 9, PropTexel) });
     files.push_back({ DS_PROP_TREE, PropModel(Tree(), 30, 400) });
-    files.push_back({ DS_PROP_ROCK, PropModel(Rock(), 300, 220) });
+    files.push_back({ DS_PROP_ROCK, PropModel(Rock(), 300, 220, false, true) });
     files.push_back({ DS_PROP_BOULDER, PropModel(Boulder(), DS_BOULDER_RADIUS, 140, true) });
     files.push_back({ DS_WORLD_CHUNK, DsTextureDds(GR_FORMAT_DXT1, 512, 512, 1, [] (unsigned x, unsigned y) { return WorldChunkTexel(DS_WORLD_CHUNK_X, DS_WORLD_CHUNK_Y, x, y); }) });
     files.push_back({ DS_WORLD_CHUNK_TRAVEL, DsTextureDds(GR_FORMAT_DXT1, 512, 512, 1, [] (unsigned x, unsigned y) { return WorldChunkTexel(DS_TRAVEL_CHUNK_X, DS_TRAVEL_CHUNK_Y, x, y); }) });

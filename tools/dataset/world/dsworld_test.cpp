@@ -14,6 +14,7 @@
 #include "engine/map/environment/env.h"
 #include "engine/map/mapwater.h"
 #include "engine/map/props/props.h"
+#include "engine/map/sight/sight.h"
 #include "engine/map/terrain/terrain.h"
 #include "engine/map/test/maptestmaps.h"
 #include "engine/model/mdlapi.h"
@@ -207,6 +208,45 @@ TEST_F(DsWorldTest, TheStartMapLoadsWithItsTerrainPathPropsWaterAndEnvironment) 
     EXPECT_FLOAT_EQ(EnvGetWaterLevel(map->environment), -DS_WATER_LEVEL);
     EXPECT_LT(MapGetTerrainAltitude({ 0, 0 }, 0), -EnvGetWaterLevel(map->environment));
     EXPECT_GT(MapGetTerrainAltitude({ 1900, -1900 }, 0), DS_WATER_LEVEL + 20);
+}
+
+// The wall's rock is a solid of the map's sight data: the camera, which
+// pulls its eye in front of what a line from its target to the eye meets,
+// stays out of the rock when the character stands with its back to the
+// wall (the eye behind it stood inside the rock and saw through it), and
+// the rock hides what stands behind it; a line beside the wall meets
+// nothing.
+TEST_F(DsWorldTest, TheWallsRockStopsTheCamerasEyeAndLinesOfSight) {
+    wchar_t path[FILE_ID_PATH_CHARS];
+    FileMakeIdPath(DS_MAP_START, path);
+    ASSERT_TRUE(MapCreate(path, 0, nullptr, nullptr));
+    ASSERT_TRUE(MapGetRecord()->sight);
+    EXPECT_EQ(SightGetPlacementCount(MapGetRecord()->sight), 1u);
+    const float z = MapGetTerrainAltitude({ 0, (DS_WALL_Y0 + DS_WALL_Y1) / 2 }, 0) - 100;
+    // The rock fills its square to within 40 units (above): a line meets
+    // it that near the square's side it crosses.
+    struct Line {
+        const char * what;
+        float from[3], to[3];
+        bool hits;
+        float side; // the y of the square's side it crosses first; 0: any
+    };
+    const Line lines[] = {
+        { "the camera north of the wall", { 0, DS_WALL_Y1 + 100, z }, { 0, DS_WALL_Y1 - 300, z }, true, DS_WALL_Y1 },
+        { "the camera south of the wall", { 50, DS_WALL_Y0 - 60, z }, { 50, DS_WALL_Y0 + 240, z }, true, DS_WALL_Y0 },
+        { "a look across the wall", { -200, 0, z }, { 200, 1200, z }, true, 0 },
+        { "beside the wall", { DS_WALL_X1 + 60, 0, z }, { DS_WALL_X1 + 60, 1200, z }, false, 0 },
+        { "over the wall", { 0, 0, z - 400 }, { 0, 1200, z - 400 }, false, 0 },
+    };
+    for (const Line & l : lines) {
+        SCOPED_TRACE(l.what);
+        float t = 1;
+        const bool hit = MapIntersectLine(l.from, l.to, 4, &t, 0);
+        EXPECT_EQ(hit, l.hits);
+        if (hit && l.side != 0) {
+            EXPECT_NEAR(l.from[1] + (l.to[1] - l.from[1]) * t, l.side, 40.0f);
+        }
+    }
 }
 
 TEST_F(DsWorldTest, TheTravelMapLoads) {
