@@ -133,7 +133,7 @@ TEST_F(CharWorldView, ALeavingPlayersNameLeavesItsAgent) {
 
 // A sink that counts the views built again, standing in for the agent
 // view's own once its view exists.
-unsigned s_refreshes;
+unsigned s_refreshes, s_renames;
 const CharViewSink s_countingSink = {
     [] (uint32_t, uint32_t) {},
     [] (uint32_t, uint32_t, uint32_t) {},
@@ -142,6 +142,7 @@ const CharViewSink s_countingSink = {
     [] (uint32_t) { ++s_refreshes; },
     [] (uint32_t) {},
     [] (uint32_t) { return true; },
+    [] (uint32_t) { ++s_renames; },
 };
 
 // Records that change nothing change nothing; many records for one agent
@@ -158,7 +159,7 @@ TEST_F(CharWorldView, RecordsThatChangeNothingDoNothingAndOthersMeetOnceAFrame) 
         CharCliSetViewSink(&s_countingSink);
         name = CharCliAgentGetName(AGENT);
     });
-    s_refreshes = 0;
+    s_refreshes = s_renames = 0;
     for (unsigned i = 0; i < 100; ++i)
         Server(record);
     In([&] {
@@ -166,11 +167,14 @@ TEST_F(CharWorldView, RecordsThatChangeNothingDoNothingAndOthersMeetOnceAFrame) 
         EXPECT_EQ(s_refreshes, 0u);
         EXPECT_EQ(CharCliAgentGetName(AGENT), name);
     });
-    // A new name alone renames the agent and leaves its look.
+    // A new name alone renames the agent, its view hearing it once (its
+    // name tag), and leaves its look.
+    EXPECT_EQ(s_renames, 0u);
     StrCopy(record.name, L"Rin Dale", CHAR_PLAYER_NAME_CHARS);
     Server(record);
     In([&] {
         CharCliViewFlush();
+        EXPECT_EQ(s_renames, 1u);
         EXPECT_EQ(s_refreshes, 0u);
         EXPECT_STREQ(CharCliPlayerGetName(PLAYER), L"Rin Dale");
         EXPECT_NE(CharCliAgentGetName(AGENT), name);
