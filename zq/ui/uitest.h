@@ -33,7 +33,7 @@ inline void UseTexts (const std::wstring & path, const std::map<uint32_t, std::w
     std::string records;
     for (uint32_t id = 0; id < count; ++id) {
         const auto found = texts.find(id);
-        records += TextTestPlain(found == texts.end() ? std::wstring() : found->second);
+        records += TextWriterPlain(found == texts.end() ? std::wstring() : found->second);
     }
     ASSERT_TRUE(TestWriteFile(path, records));
     TextSetDownloadFunc(nullptr, count);
