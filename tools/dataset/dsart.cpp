@@ -867,7 +867,7 @@ uint32_t StateHighlightTexel (unsigned x, unsigned y) {
         return CLEAR;
     return d > r - 3 ? GOLD : 0xE0202C48;
 }
-// The camera's help: a mouse, its left button lit, between two arrows
+// The camera's help: a mouse, its right button lit, between two arrows
 // that say it turns the character.
 uint32_t CameraHelpTexel (unsigned x, unsigned y) {
     const float fx = (float)x + 0.5f, fy = (float)y + 0.5f;
@@ -877,7 +877,7 @@ uint32_t CameraHelpTexel (unsigned x, unsigned y) {
         const bool edge = fx < 20 || fx >= 44 || fy < 42 || fy >= 98;
         if (edge)
             return EDGE_LIGHT;
-        if (fy < 62 && fx < 31)
+        if (fy < 62 && fx >= 33)
             return GOLD;
         if (fy >= 61 && fy < 63)
             return EDGE_LIGHT;

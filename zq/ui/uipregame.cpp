@@ -622,16 +622,18 @@ int32_t UiPregameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         case FRAME_MSG_MOUSE_DELTA:
             if (s && msg) {
                 const auto & m = *static_cast<const FrameMsgMouse *>(msg);
-                UiPregameCameraDrag(&s->m_camera, m.x, m.y, m.modifiers);
+                UiPregameCameraDrag(&s->m_camera, m.x, m.y, m.buttonState);
             }
             break;
         case FRAME_MSG_MOUSE_DOWN:
-            // Drags turn and zoom the camera, except over the store.
+            // Drags turn (the right button) and zoom (the middle one) the
+            // camera, except over the store; a press of one while the
+            // other holds the drag takes nothing.
             if (s && msg && UiGetUiState() != UI_STATE_STORE) {
                 const auto & m = *static_cast<const FrameMsgMouse *>(msg);
-                if (m.button == 1 && !(m.modifiers & UI_PREGAME_MOD_SHIFT))
+                if (m.button == 1 && !(m.buttonState & UI_PREGAME_HELD_RIGHT))
                     FrameCaptureMouse(1);
-                else if (m.button == 2 && !(m.modifiers & UI_PREGAME_MOD_CTRL))
+                else if (m.button == 2 && !(m.buttonState & UI_PREGAME_HELD_MIDDLE))
                     FrameCaptureMouse(2);
             }
             break;
