@@ -823,6 +823,28 @@ uint32_t PickLabelTexel (unsigned x, unsigned y) {
     return y < 50 ? 0x80252E42u : CLEAR;
 }
 
+// The height page's slider: the thumb is a strip from the character's head
+// to the knob at its right end (the last 87 of its 512 columns), drawn
+// along the slider's width; the track a rail down the page's right edge;
+// the marker a bracket over the heights the head can reach.
+uint32_t HeightThumbTexel (unsigned x, unsigned y) {
+    const unsigned fromMiddle = y < 32 ? 31 - y : y - 32;
+    if (x < 425)
+        return fromMiddle < 2 ? Mix(0x40D8B868, GOLD, x, 425) : CLEAR;
+    const unsigned knob = x - 425;
+    if (knob < 8 || knob >= 84 || fromMiddle >= 20)
+        return CLEAR;
+    if (knob < 11 || knob >= 81 || fromMiddle >= 17)
+        return GOLD;
+    return fromMiddle < 3 ? EDGE_LIGHT : 0xF0202C48;
+}
+uint32_t HeightTrackTexel (unsigned x, unsigned) {
+    return x >= 6 && x < 10 ? (x == 6 || x == 9 ? EDGE_DIM : 0xC0141C2C) : CLEAR;
+}
+uint32_t HeightMarkerTexel (unsigned x, unsigned y) {
+    return BoxTexel({ 0, 0, 32, 32, 0x50202C48, GOLD, 2 }, x, y);
+}
+
 // The creation state bar's marks, four 32 x 32 cells of a 64 x 64 picture
 // (left to right, top to bottom): the dot a state shows and, over a
 // passed state's dot, a gold ring; the other two cells the dot lit.
@@ -845,7 +867,7 @@ uint32_t StateHighlightTexel (unsigned x, unsigned y) {
         return CLEAR;
     return d > r - 3 ? GOLD : 0xE0202C48;
 }
-// The camera's help: a mouse, its left button lit, between two arrows
+// The camera's help: a mouse, its right button lit, between two arrows
 // that say it turns the character.
 uint32_t CameraHelpTexel (unsigned x, unsigned y) {
     const float fx = (float)x + 0.5f, fy = (float)y + 0.5f;
@@ -855,7 +877,7 @@ uint32_t CameraHelpTexel (unsigned x, unsigned y) {
         const bool edge = fx < 20 || fx >= 44 || fy < 42 || fy >= 98;
         if (edge)
             return EDGE_LIGHT;
-        if (fy < 62 && fx < 31)
+        if (fy < 62 && fx >= 33)
             return GOLD;
         if (fy >= 61 && fy < 63)
             return EDGE_LIGHT;
@@ -885,7 +907,7 @@ uint32_t AnimSelectionTexel (unsigned x, unsigned y) {
     return depth < 8 ? (uint32_t)((8 - depth) * 0x20) << 24 | (GOLD & 0xFFFFFF) : CLEAR;
 }
 
-// The creation pickers' and the store's pictures.
+// The creation pickers', the height slider's and the store's pictures.
 const Drawn s_pageDrawn[] = {
     { UI_ART_ANIM_SELECTION, 128, 32, AnimSelectionTexel },
     { 0x23495, 64, 64, StateMarksTexel },
@@ -894,6 +916,9 @@ const Drawn s_pageDrawn[] = {
     { 0x28253, 64, 64, PickCellTexel },
     { 0x28255, 128, 128, PickBackgroundTexel },
     { 0x28257, 256, 64, PickLabelTexel },
+    { 0x2826B, 512, 64, HeightThumbTexel },
+    { 0x2826D, 16, 1024, HeightTrackTexel },
+    { 0x2826F, 32, 32, HeightMarkerTexel },
     { 296965, 64, 64, StoreSideTexel },
     { 200556, 256, 256, StoreOverlayTexel },
     { 200552, 128, 128, StorePanelEdgeTexel },

@@ -46,11 +46,8 @@ FORM_NAME_RE = re.compile(r"^[A-Za-z][A-Za-z0-9]*(?:-[A-Za-z0-9]+)*$")
 SKIP_DIRS = ("engine/frame",)
 # The game view's windows whose forms the data set does not hold yet: a
 # form the view applies to itself replaces the HUD's (GmView-Trade,
-# GmView-Vendor), so each comes with its window's own layout. The account
-# name page's own form waits too: with one, closing the vendor window
-# asserts in the frame system.
+# GmView-Vendor), so each comes with its window's own layout.
 AWAITED = (
-    "VnAcctName",
     "GmChat",
     "GmCtlSkList-Description-NoTag",
     "GmCtlSkList-Description-Tag",

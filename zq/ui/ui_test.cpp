@@ -323,19 +323,19 @@ TEST(PregameCamera, ModesAndInput) {
     // Mode 0 turns by itself and takes no drags or wheel.
     UiPregameCameraStep(&camera, 2);
     EXPECT_FLOAT_EQ(camera.yaw.position[0], 0.02f);
-    UiPregameCameraDrag(&camera, 100, 100, UI_PREGAME_MOD_SHIFT);
+    UiPregameCameraDrag(&camera, 100, 100, UI_PREGAME_HELD_RIGHT);
     UiPregameCameraWheel(&camera, -120, 2);
     EXPECT_FLOAT_EQ(camera.yaw.position[0], 0.02f);
     EXPECT_FLOAT_EQ(camera.pitch.position[0], 0);
     EXPECT_FLOAT_EQ(camera.distance.position[0], 100);
-    // Mode 1 turns by Shift-drags only.
+    // Mode 1 turns by right-button drags only.
     PregameSetCameraMode(&camera, 1, framing);
-    UiPregameCameraDrag(&camera, 100, 50, UI_PREGAME_MOD_SHIFT);
+    UiPregameCameraDrag(&camera, 100, 50, UI_PREGAME_HELD_RIGHT);
     EXPECT_FLOAT_EQ(camera.yaw.position[0], 0.02f + 0.13962634f);
     EXPECT_FLOAT_EQ(camera.yaw.target[0], camera.yaw.position[0]);
     EXPECT_FLOAT_EQ(camera.pitch.position[0], 0);
     PregameZoom(&camera, 50);
-    UiPregameCameraDrag(&camera, 0, -1, UI_PREGAME_MOD_CTRL);
+    UiPregameCameraDrag(&camera, 0, -1, UI_PREGAME_HELD_MIDDLE);
     EXPECT_FLOAT_EQ(camera.distance.position[0], 100);
     // Mode 2: zoom at once within 85..250, pitch clamped, yaw wrapped.
     PregameSetCameraMode(&camera, 2, framing);
@@ -346,10 +346,10 @@ TEST(PregameCamera, ModesAndInput) {
     EXPECT_FLOAT_EQ(camera.distance.position[0], 85);
     UiPregameCameraWheel(&camera, -120, 6);
     EXPECT_FLOAT_EQ(camera.distance.position[0], 85) << "not in the store";
-    UiPregameCameraDrag(&camera, 0, -10000, UI_PREGAME_MOD_SHIFT);
+    UiPregameCameraDrag(&camera, 0, -10000, UI_PREGAME_HELD_RIGHT);
     EXPECT_FLOAT_EQ(camera.pitch.position[0], 0.9424779f);
     camera.yaw.position[0] = 3.1f;
-    UiPregameCameraDrag(&camera, 100, 0, UI_PREGAME_MOD_SHIFT);
+    UiPregameCameraDrag(&camera, 100, 0, UI_PREGAME_HELD_RIGHT);
     EXPECT_NEAR(camera.yaw.position[0], 3.1f + 0.13962634f - 2 * 3.14159265f, 1e-5f);
 }
 

@@ -186,10 +186,10 @@ void PregameZoom (UiPregameCamera * c, float delta) {
     Set1(c->distance, distance);
 }
 
-void UiPregameCameraDrag (UiPregameCamera * c, float dx, float dy, uint32_t modifiers) {
+void UiPregameCameraDrag (UiPregameCamera * c, float dx, float dy, uint32_t heldButtons) {
     ASSERT(c);
     const uint32_t can = c->mode < UI_PREGAME_CAMERA_MODES ? s_capabilities[c->mode] : 0;
-    if (modifiers & UI_PREGAME_MOD_SHIFT) {
+    if (heldButtons & UI_PREGAME_HELD_RIGHT) {
         if ((can & CAN_YAW) && dx != 0)
             Set1(c->yaw, WrapAngle(c->yaw.position[0] + dx * DRAG_RADIANS_PER_UNIT));
         if ((can & CAN_PITCH) && dy != 0) {
@@ -198,7 +198,7 @@ void UiPregameCameraDrag (UiPregameCamera * c, float dx, float dy, uint32_t modi
                                                                       : pitch;
             Set1(c->pitch, pitch);
         }
-    } else if ((modifiers & UI_PREGAME_MOD_CTRL) && dy != 0)
+    } else if ((heldButtons & UI_PREGAME_HELD_MIDDLE) && dy != 0)
         PregameZoom(c, -dy * 750);
 }
 

@@ -608,12 +608,15 @@ void DestroyScene (const FrameMsgHdr & hdr, PregameScene * s) {
 }
 
 // Drags turn and zoom the camera, except over the store.
+// Drags turn (the right button) and zoom (the middle one) the camera,
+// except over the store; a press of one while the other holds the drag
+// takes nothing.
 void CaptureCameraDrag (const FrameMsgMouse & m) {
     if (UiGetUiState() == UI_STATE_STORE)
         return;
-    if (m.button == 1 && !(m.modifiers & UI_PREGAME_MOD_SHIFT))
+    if (m.button == 1 && !(m.buttonState & UI_PREGAME_HELD_RIGHT))
         FrameCaptureMouse(1);
-    else if (m.button == 2 && !(m.modifiers & UI_PREGAME_MOD_CTRL))
+    else if (m.button == 2 && !(m.buttonState & UI_PREGAME_HELD_MIDDLE))
         FrameCaptureMouse(2);
 }
 
@@ -652,7 +655,7 @@ bool OnFrameMessage (const FrameMsgHdr & hdr, PregameScene * s, void * msg) {
         case FRAME_MSG_MOUSE_DELTA:
             if (s && msg) {
                 const auto & m = *static_cast<const FrameMsgMouse *>(msg);
-                UiPregameCameraDrag(&s->m_camera, m.x, m.y, m.modifiers);
+                UiPregameCameraDrag(&s->m_camera, m.x, m.y, m.buttonState);
             }
             return false;
         case FRAME_MSG_MOUSE_DOWN:

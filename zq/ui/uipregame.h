@@ -95,11 +95,13 @@ int32_t UiPregameGetSelectedSlot ();
 // The stage's camera: springs (smoothing 1 s) for pitch, the look-at
 // offset (forward, height), distance, field of view and yaw about the
 // stage spot, aimed by four modes. Mode 0 turns by itself at 0.01 rad/s
-// and takes no input; mode 1 turns by Shift-drags; modes 2 and 3 also
-// pitch and zoom (85 to 250, at once). z points down.
+// and takes no input; mode 1 turns by drags with the right button held;
+// modes 2 and 3 also pitch, and zoom by drags with the middle button held
+// (85 to 250, at once). z points down.
 constexpr uint32_t UI_PREGAME_CAMERA_MODES = 4;
-constexpr uint32_t UI_PREGAME_MOD_CTRL = 2;
-constexpr uint32_t UI_PREGAME_MOD_SHIFT = 4;
+// The buttons a drag holds (the frame's button state, a bit per button).
+constexpr uint32_t UI_PREGAME_HELD_MIDDLE = 2;
+constexpr uint32_t UI_PREGAME_HELD_RIGHT = 4;
 struct UiPregameCamera {
     uint32_t mode;
     MathSpring1 pitch;
@@ -138,7 +140,7 @@ void UiPregameCameraStep (UiPregameCamera * camera, float dt);
 void PregameZoom (UiPregameCamera * camera, float delta);
 // A drag of the mouse: Shift turns (yaw, wrapped to -pi..pi) and pitches
 // (clamped), Ctrl zooms.
-void UiPregameCameraDrag (UiPregameCamera * camera, float dx, float dy, uint32_t modifiers);
+void UiPregameCameraDrag (UiPregameCamera * camera, float dx, float dy, uint32_t heldButtons);
 // The wheel zooms, except in UI state 6 and in mode 0.
 void UiPregameCameraWheel (UiPregameCamera * camera, float delta, uint32_t uiState);
 // The scene's camera, for tests; null without a scene.

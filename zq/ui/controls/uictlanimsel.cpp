@@ -19,8 +19,11 @@ namespace {
 
 constexpr uint32_t LAYER = 9;
 constexpr uint32_t TIMER = 0;
-constexpr uint32_t MATERIAL_FLAGS = 0x31a;
-constexpr uint32_t MATERIAL_FLAGS_SCROLLING = 0x31a | 0x800;
+// The frame art's own material flags (no culling, no depth test or
+// write): with the depth and blend bits of 0x31a the rings are not drawn
+// over the interface at all.
+constexpr uint32_t MATERIAL_FLAGS = 0x3e0;
+constexpr uint32_t MATERIAL_FLAGS_SCROLLING = 0x3e0 | 0x800;
 constexpr uint32_t TEXTURE_FLAGS = 0x20;
 constexpr uint32_t RING_VERTICES = 10;
 constexpr unsigned RING_INDICES = 24;

@@ -1,6 +1,7 @@
 // Character creation on the device.
 #include "zq/ui/device/uidevice.h"
 
+#include "zq/ui/controls/uictl.h"
 #include "zq/ui/game/charcreate/charcreate.h"
 #include "zq/ui/game/charcreate/crcontext.h"
 #include "zq/ui/ui.h"
@@ -37,6 +38,24 @@ TEST_F(UiOnDevice, CreationStateBarInTheSexState) {
         Draw(0.5f);
     const std::vector<uint32_t> pixels = Draw(0.5f);
     CheckGolden("charcreate_sex", pixels);
+    In([&] { FrameDestroy(frame); });
+}
+
+// The selection box of the appearance pickers (an animated selection
+// frame of 85 x 85): its two rings of art show over the interface, the
+// outer one gold, the inner one a pale band.
+TEST_F(UiOnDevice, TheAnimatedSelectionBoxShows) {
+    StoreArt(UI_ART_ANIM_SELECTION, 128, 32, [] (unsigned, unsigned y) { return y < 16 ? 0xffffe8a0u : 0xffd0a040u; });
+    FrameId frame = 0;
+    In([&] {
+        HideRootChildren();
+        frame = FrameCreate(UiGetRootFrame(), 0, 400, UiCtlAnimSelectionProc, nullptr, L"Selection");
+        FrameSetPos(frame, { 100, 150 });
+        FrameSetSize(frame, { 85, 85 });
+    });
+    for (int i = 0; i < 5; ++i)
+        Draw(0.033f);
+    CheckGolden("anim_selection", Draw(0.033f));
     In([&] { FrameDestroy(frame); });
 }
 

@@ -235,7 +235,8 @@ await () {
 # for one. Next through the chapter, profession, sex, appearance and body
 # pages, the name typed and Create: the server creates the character, the
 # account lists it, it is played, and it enters the world (the data set's
-# start map). The program fetches missing files.
+# start map). The height is dragged to its lowest and the character turned
+# on the name page. The program fetches missing files.
 start_zq 4
 shoot login 20
 wine uipost.exe type "$new_account"
@@ -257,12 +258,19 @@ shoot create_sex 20 create_profession
 # The appearance page opens with its first picker's cells shown.
 wine uipost.exe click 718 567
 shoot create_appearance 20 create_sex
+# The height page: the slider's knob at the right edge, level with the
+# character's head, dragged to the bottom: the character at its shortest.
 wine uipost.exe click 718 567
 sleep 2
+wine uipost.exe drag 785 102 785 260
+shoot create_height 20 create_appearance
+# The name page: a drag with the right button turns the character.
 wine uipost.exe click 718 567
+sleep 2
+wine uipost.exe drag 300 300 500 300 right
 wine uipost.exe click 400 510
 wine uipost.exe type "$new_character"
-shoot create_name 20 create_appearance
+shoot create_name 20 create_height
 wine uipost.exe click 710 565
 await "^netsrv: create $new_character answered 0"
 await "^netsrv: play $new_character answered 0"

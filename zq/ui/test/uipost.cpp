@@ -10,9 +10,10 @@
 //   uipost button TITLE TEXT
 //                        clicks the button TEXT of the program's visible
 //                        window TITLE (a dialog of its own, not "Zq")
-//   uipost drag X0 Y0 X1 Y1
-//                        the left button pressed at X0 Y0, the pointer moved
-//                        to X1 Y1 in steps with the button held, released
+//   uipost drag X0 Y0 X1 Y1 [right]
+//                        the left button (or the right one) pressed at X0
+//                        Y0, the pointer moved to X1 Y1 in steps with the
+//                        button held, released
 // Each may end with "ctrl" and/or "shift": the modifier is held throughout,
 // pressed and released as real key input (the program reads the keys'
 // state, not only its messages) and named in the mouse messages' MK_ flags.
@@ -157,20 +158,22 @@ int wmain (int argc, wchar_t ** argv) {
         } else if (!wcscmp(argv[1], L"drag") && argc >= 6) {
             const int x0 = _wtoi(argv[2]), y0 = _wtoi(argv[3]);
             const int x1 = _wtoi(argv[4]), y1 = _wtoi(argv[5]);
+            const bool right = argc >= 7 && !wcscmp(argv[6], L"right");
+            const WPARAM held = right ? MK_RBUTTON : MK_LBUTTON;
             PostMessageW(window, WM_MOUSEMOVE, mk, MAKELPARAM(x0, y0));
             Sleep(50);
-            PostMessageW(window, WM_LBUTTONDOWN, mk | MK_LBUTTON, MAKELPARAM(x0, y0));
+            PostMessageW(window, right ? WM_RBUTTONDOWN : WM_LBUTTONDOWN, mk | held, MAKELPARAM(x0, y0));
             Sleep(50);
             // In steps, as a hand moves: a drag begins once the pointer has
             // left the press's few pixels.
             const int steps = 10;
             for (int i = 1; i <= steps; ++i) {
                 const int x = x0 + (x1 - x0) * i / steps, y = y0 + (y1 - y0) * i / steps;
-                PostMessageW(window, WM_MOUSEMOVE, mk | MK_LBUTTON, MAKELPARAM(x, y));
+                PostMessageW(window, WM_MOUSEMOVE, mk | held, MAKELPARAM(x, y));
                 Sleep(30);
             }
             Sleep(50);
-            PostMessageW(window, WM_LBUTTONUP, mk, MAKELPARAM(x1, y1));
+            PostMessageW(window, right ? WM_RBUTTONUP : WM_LBUTTONUP, mk, MAKELPARAM(x1, y1));
         } else if (!wcscmp(argv[1], L"move") && argc >= 4) {
             // The real pointer too: a program started later reads it. A motion
             // the window had not yet taken from an earlier move can put the

@@ -125,14 +125,27 @@ public:
         FrameSetFocus(edit);
     }
 
+    // OK is enabled exactly when the name is typed again. The edit box
+    // reports a change as it loses the focus, which it also does while the
+    // dialog is torn down, its buttons already gone: that change is
+    // refused.
+    void EnableOk () {
+        const FrameId edit = Child(VN_ACCT_NAME_CONFIRM_CHILD_EDIT), ok = Child(VN_ACCT_NAME_CONFIRM_CHILD_OK);
+        if (!edit || !ok) {
+            if (!FrameIsDestroying(m_frameId))
+                LogMsg(2, "Vendor: the account name's confirmation has no %s: the change is not checked", edit ? "OK button" : "edit box");
+            return;
+        }
+        wchar_t text[VN_ACCT_NAME_CHARS] = {};
+        CtlEditGetText(edit, VN_ACCT_NAME_CHARS, text);
+        FrameEnable(ok, m_name[0] && SameName(text, m_name) ? 1 : 0);
+    }
+
     void OnChildNotify (const FrameNotify & n) override {
         switch (n.childId) {
             case VN_ACCT_NAME_CONFIRM_CHILD_EDIT:
-                if (n.notifyId == CTL_EDIT_NOTIFY_CHANGED) {
-                    wchar_t text[VN_ACCT_NAME_CHARS] = {};
-                    CtlEditGetText(Child(VN_ACCT_NAME_CONFIRM_CHILD_EDIT), VN_ACCT_NAME_CHARS, text);
-                    FrameEnable(Child(VN_ACCT_NAME_CONFIRM_CHILD_OK), m_name[0] && SameName(text, m_name) ? 1 : 0);
-                }
+                if (n.notifyId == CTL_EDIT_NOTIFY_CHANGED)
+                    EnableOk();
                 break;
             case VN_ACCT_NAME_CONFIRM_CHILD_OK:
                 if (n.notifyId == CTL_BTN_NOTIFY_CLICK && FrameIsEnabled(Child(VN_ACCT_NAME_CONFIRM_CHILD_OK)))
@@ -208,12 +221,20 @@ public:
             CtlFrameListSetSelection(List(), code);
     }
 
+    // The set button follows the selection; a list emptied while the page
+    // is torn down finds it gone.
     void Refresh () {
+        const FrameId set = Child(VN_ACCT_NAME_CHILD_SET);
+        if (!set) {
+            if (!FrameIsDestroying(m_frameId))
+                LogMsg(2, "Vendor: the account name page has no set button");
+            return;
+        }
         const wchar_t * current = CharCliGetAccountNameData();
         wchar_t selected[VN_ACCT_NAME_CHARS];
         NameOf(Selected(), selected);
         const bool enable = !m_flags && Selected() && !(current && current[0] && SameName(current, selected));
-        FrameEnable(Child(VN_ACCT_NAME_CHILD_SET), enable ? 1 : 0);
+        FrameEnable(set, enable ? 1 : 0);
     }
 
     // The dialog is still inside its own notification: it goes at once
@@ -251,8 +272,9 @@ public:
                     Refresh();
                 else if (n.notifyId == CTL_FRAMELIST_NOTIFY_ITEM && n.value) {
                     const auto * item = reinterpret_cast<const FrameNotify *>((uintptr_t)n.value);
-                    if (item->notifyId == VN_ACCT_NAME_ENTRY_NOTIFY_DOUBLE_CLICK && FrameIsEnabled(Child(VN_ACCT_NAME_CHILD_SET)))
-                        FrameSendMessage(Child(VN_ACCT_NAME_CHILD_SET), CTL_BTN_MSG_CLICK, nullptr, nullptr);
+                    const FrameId set = Child(VN_ACCT_NAME_CHILD_SET);
+                    if (item->notifyId == VN_ACCT_NAME_ENTRY_NOTIFY_DOUBLE_CLICK && set && FrameIsEnabled(set))
+                        FrameSendMessage(set, CTL_BTN_MSG_CLICK, nullptr, nullptr);
                 }
                 break;
             case VN_ACCT_NAME_CHILD_SET:

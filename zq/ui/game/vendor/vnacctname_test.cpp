@@ -6,6 +6,7 @@
 #include "zq/ui/game/vendor/vendor.h"
 #include "zq/ui/game/vendor/vendortest.h"
 
+#include "base/rtl/exe/filetestutil.h"
 #include "base/services/profile.h"
 #include "engine/frame/frlocal.h"
 #include "engine/text/textshowtest.h"
@@ -254,6 +255,31 @@ TEST_F(AcctName, TheNameIsSetAfterItIsTypedAgainAndARefusalShowsWhy) {
     });
     ASSERT_TRUE(Pump([&] { return !s_chat.empty(); }));
     In([&] { EXPECT_EQ(Show(s_chat[0].c_str()), L"58769(Cid)"); });
+}
+
+// The confirmation's edit box reports a change as it loses the focus,
+// also while the dialog is torn down and its buttons are gone; a change
+// that finds no OK button is refused with a log line, and the window
+// closes with the dialog open.
+TEST_F(AcctName, AChangeWithoutTheOkButtonIsRefusedAndTheWindowClosesWithTheDialogOpen) {
+    OpenWith(L"Bea", L"Abe");
+    In([&] {
+        CtlFrameListSetSelection(List(), CodeOf(L"Cid"));
+        Click(Page(Window(), 0), VN_ACCT_NAME_CHILD_SET);
+        const FrameId dialog = Child(VN_ACCT_NAME_CHILD_CONFIRM);
+        ASSERT_TRUE(dialog);
+        const FrameId edit = FrameGetChild(dialog, VN_ACCT_NAME_CONFIRM_CHILD_EDIT);
+        EXPECT_EQ(FrameGetFocus(), edit);
+        FrameDestroy(FrameGetChild(dialog, VN_ACCT_NAME_CONFIRM_CHILD_OK));
+        CLogCapture log;
+        CtlEditSetText(edit, L"Cid");
+        FrameNotifyParent(edit, CTL_EDIT_NOTIFY_CHANGED, 0, nullptr);
+        EXPECT_TRUE(log.Contains("has no OK button"));
+        EXPECT_TRUE(FrameIsValid(dialog));
+        // The window goes with the dialog open and its edit box focused.
+        FrameDestroy(Window());
+        EXPECT_FALSE(Window());
+    });
 }
 
 // The data set's forms of the page: a name's cell keeps its name 4 units
