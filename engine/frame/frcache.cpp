@@ -85,8 +85,12 @@ void Visit (Frame * frame, uint32_t depth, uint32_t * deepest) {
     }
 }
 
+// The command list is built from the draw list: a new draw list (a hit
+// test builds one as well as the draw) drops it, so that frames shown,
+// hidden or raised since are drawn as listed.
 void BuildDrawList () {
     CacheState & s = S();
+    IFrameCacheDropCommands();
     s.m_drawList.ArrayTruncate(0);
     if (!IFrameCount())
         return;
@@ -273,11 +277,9 @@ bool IFrameCacheDrawDue () {
 
 void IFrameCacheDraw (float time) {
     CacheState & s = S();
-    if (!s.m_drawCount) {
+    if (!s.m_drawCount)
         BuildDrawList();
-        IFrameCacheDropCommands();
-        BuildCommands();
-    } else if (!s.m_commands.Count())
+    if (!s.m_commandsBuilt)
         BuildCommands();
     float W, H;
     IFrameGetRootSize(&W, &H);
