@@ -42,7 +42,7 @@ lacking () {
 cmake --preset default -DCMAKE_EXE_LINKER_FLAGS= -DCMAKE_SHARED_LINKER_FLAGS= >/dev/null
 targets=(mp3_bench gr_bench crypt_bench archive_bench frame_bench img_bench img_file_bench img_jpeg_bench
     gr_render_bench dx9_bench ovra_bench ovra_stream_bench ovra_resample_bench map_bench terrain_bench meshreduce_bench ctlmarkup_bench path_bench mdl_bench
-    download_bench crappearance_bench Zq netsrv_exe dataset uipost)
+    download_bench crappearance_bench Zq netsrv_exe dataset uipost dx9_record dx9_replay)
 installed libboost-dev && targets+=(agent_bench)
 echo "Building ${targets[*]}"
 cmake --build build -j4 --target "${targets[@]}" >/dev/null
@@ -413,7 +413,9 @@ awk '/^drawing threads:/ { printf "login\tstatic screen, drawing threads a frame
 # second and frame time, the program's own threads' CPU time a frame apart
 # from the drawing threads', that time split by a profile into the
 # program's own code and Wine's Direct3D on its threads, and a steady
-# frame's allocations. No peer.
+# frame's allocations; beside the same frames drawn by a bare loop (the
+# frames recorded from the program and replayed, the program's frames a
+# second over the replay's).
 echo "Running the world"
 logged "$logs/worldframe.txt" zq/ui/bench/worldframe.sh build/bin "$(pwd)/build/bench/worldframe"
 awk '/^agents [0-9]+:/ { n = $2; sub(/:$/, "", n)
@@ -425,7 +427,9 @@ awk '/^agents [0-9]+:/ { n = $2; sub(/:$/, "", n)
         d3d = $0; sub(/.*Wine.s Direct3D /, "", d3d); sub(/[,)].*/, "", d3d)
         printf "world\t200 agents, own threads: the program'"'"'s code a frame (ms)\t%s\t-\t-\n", code
         printf "world\t200 agents, own threads: Wine'"'"'s Direct3D a frame (ms)\t%s\t-\t-\n", d3d }
-    /^allocations a frame:/ { printf "world\t50 agents walking, allocations a frame\t%s\t-\t-\n", $4 }' "$logs/worldframe.txt" >>"$rows"
+    /^allocations a frame:/ { printf "world\t50 agents walking, allocations a frame\t%s\t-\t-\n", $4 }
+    /^replay with [0-9]+ agents:/ { r = $5; f = $9; q = $12; sub(/,$/, "", f); sub(/,$/, "", q)
+        printf "world\t%s agents walking, frames a second (peer the bare replay)\t%s\t%s\t%s\n", $3, f, r, q }' "$logs/worldframe.txt" >>"$rows"
 
 echo
 echo "Load average: $load (before the runs), $(nproc) processors"

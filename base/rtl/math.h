@@ -1,9 +1,10 @@
 // Math routines: float-to-integer rounding that leaves the floating-point
-// unit's mode alone, bit positions, table-driven reciprocal and square
+// unit's mode alone, a float's bits as a 32-bit word, bit positions, table-driven reciprocal and square
 // roots for code that trades precision for speed, and small 2-D and 3-D
 // geometry. Arithmetic is in single precision unless stated otherwise.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 struct MathVec2 {
@@ -68,6 +69,15 @@ float MathCeilF (float val);
 unsigned MathRoundPositive (float val);
 unsigned MathFloorPositive (float val);
 unsigned MathCeilPositive (float val);
+
+// A float's bits as the 32-bit word a record carries it in, and the float
+// of such a word.
+constexpr uint32_t MathFloatBits (float value) {
+    return std::bit_cast<uint32_t>(value);
+}
+constexpr float MathBitsFloat (uint32_t bits) {
+    return std::bit_cast<float>(bits);
+}
 
 // Index of the highest set bit; 0 for 0.
 unsigned MathHighBitPos (uint32_t value);

@@ -2,6 +2,7 @@
 // and sight areas), each cell a set of agent ids.
 #include "engine/agent/agint.h"
 
+#include "base/rtl/math.h"
 #include "base/rtl/mem.h"
 
 #include <emmintrin.h>
@@ -15,13 +16,6 @@ int ClampInt (int v, int lo, int hi) {
 
 unsigned CellIndex (const AgentMap & map, int x, int y) {
     return (unsigned)((y - map.m_dims.y0) * (map.m_dims.x1 - map.m_dims.x0) + (x - map.m_dims.x0));
-}
-
-uint32_t FloatBits (float v) {
-    uint32_t u;
-    static_assert(sizeof(u) == sizeof(v));
-    __builtin_memcpy(&u, &v, sizeof(u));
-    return u;
 }
 
 // The floor of a finite float given by its bits, held within +-2^30, from
@@ -172,7 +166,7 @@ AgentCellRect AgentMapRectFor (const AgentMap & map, const AgentPoint & p, float
     int c[4];
     for (unsigned i = 0; i < 4; ++i) {
         const int lo = i & 1 ? d.y0 : d.x0, hi = i & 1 ? d.y1 : d.x1;
-        const uint32_t bits = FloatBits(q[i]);
+        const uint32_t bits = MathFloatBits(q[i]);
         c[i] = (bits & 0x7F800000) == 0x7F800000 ? lo : ClampInt(i < 2 ? -FloorInt(bits ^ 0x80000000) - 1 : FloorInt(bits) + 1, lo, hi);
     }
     AgentCellRect rect;

@@ -6,6 +6,7 @@
 #include "engine/map/map.h"
 
 #include "base/rtl/log.h"
+#include "base/rtl/math.h"
 
 #include <bit>
 #include <cmath>
@@ -23,13 +24,6 @@ float WrapPi (float a) {
     if (a < -PI)
         return a + TWO_PI;
     return a;
-}
-
-uint32_t Bits (float v) {
-    uint32_t u;
-    static_assert(sizeof(u) == sizeof(v));
-    __builtin_memcpy(&u, &v, sizeof(u));
-    return u;
 }
 
 float Clamp (float v, float lo, float hi) {
@@ -173,10 +167,10 @@ void Agent::Commit() {
     }
     m_pointTime = t;
     uint32_t h = ctx.stateChecksum;
-    h = AgentMix(h, Bits(m_point.x));
-    h = AgentMix(h, Bits(m_point.y));
+    h = AgentMix(h, MathFloatBits(m_point.x));
+    h = AgentMix(h, MathFloatBits(m_point.y));
     h = AgentMix(h, m_point.plane);
-    h = AgentMix(h, Bits(m_angle));
+    h = AgentMix(h, MathFloatBits(m_angle));
     h = AgentMix(h, m_timeStopMovement);
     h = AgentMix(h, m_timeRotationEnd);
     h = AgentMix(h, t);

@@ -416,7 +416,7 @@ TEST_F(AgentMovement, AWalkingCrowdEndsWhereItAlwaysHas) {
     for (AgentId id = 1; id <= COUNT; ++id) {
         float x, y;
         AgentGetPosition(id, &x, &y);
-        positions = AgentMix(AgentMix(positions, AgentBits(x)), AgentBits(y));
+        positions = AgentMix(AgentMix(positions, MathFloatBits(x)), MathFloatBits(y));
     }
     unsigned done = 0, stopped = 0;
     for (const AgentTestNote & n : AgentTestNotes()) {

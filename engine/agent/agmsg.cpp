@@ -11,6 +11,7 @@
 #include "net/msg/msg.h"
 
 #include "base/rtl/log.h"
+#include "base/rtl/math.h"
 
 #include <cmath>
 #include <cstring>
@@ -88,12 +89,6 @@ unsigned RecordWords (const MsgRecvFormat & f) {
     for (unsigned i = 1; i < f.count; ++i)
         words += MsgFieldType(f.fields[i]) == MSG_FIELD_VALUE2 ? 2 : 1;
     return words;
-}
-
-float F (uint32_t bits) {
-    float v;
-    std::memcpy(&v, &bits, sizeof(v));
-    return v;
 }
 
 bool Refuse (unsigned code, uint32_t agent, const char why[]) {
@@ -187,21 +182,21 @@ bool Handle (const uint32_t * w) {
             s->m_defValue = c->m_defValue = w[2];
             return true;
         case AGENT_MSG_SET_DIRECTION:
-            if (!std::isfinite(F(w[2])) || !std::isfinite(F(w[3])) || w[4] > AGENT_FACING_MASK)
+            if (!std::isfinite(MathBitsFloat(w[2])) || !std::isfinite(MathBitsFloat(w[3])) || w[4] > AGENT_FACING_MASK)
                 return Refuse(code, w[1], "direction or facing");
-            s->SetDirection(F(w[2]), F(w[3]), w[4]);
+            s->SetDirection(MathBitsFloat(w[2]), MathBitsFloat(w[3]), w[4]);
             if (follows)
-                c->SetDirection(F(w[2]), F(w[3]), w[4]);
+                c->SetDirection(MathBitsFloat(w[2]), MathBitsFloat(w[3]), w[4]);
             return true;
         case AGENT_MSG_SET_FLAGS:
             s->SetFlags(w[2] & 0xFF);
             c->SetFlags(w[2] & 0xFF);
             return true;
         case AGENT_MSG_SET_MAX_SPEED:
-            if (!std::isfinite(F(w[2])) || F(w[2]) < 0 || F(w[2]) > AGENT_MAX_SPEED)
+            if (!std::isfinite(MathBitsFloat(w[2])) || MathBitsFloat(w[2]) < 0 || MathBitsFloat(w[2]) > AGENT_MAX_SPEED)
                 return Refuse(code, w[1], "max speed");
-            s->SetMaxSpeed(F(w[2]));
-            c->SetMaxSpeed(F(w[2]));
+            s->SetMaxSpeed(MathBitsFloat(w[2]));
+            c->SetMaxSpeed(MathBitsFloat(w[2]));
             return true;
         case AGENT_MSG_STOP:
             s->StopMovement();
@@ -209,19 +204,19 @@ bool Handle (const uint32_t * w) {
             return true;
         case AGENT_MSG_MOVE:
         case AGENT_MSG_MOVE_TO_AGENT: {
-            const AgentPoint target = { F(w[2]), F(w[3]), w[4], 0 };
+            const AgentPoint target = { MathBitsFloat(w[2]), MathBitsFloat(w[3]), w[4], 0 };
             if (!AgentPointInside(target))
                 return Refuse(code, w[1], "target outside the world");
             s->MoveTo(target, code == AGENT_MSG_MOVE_TO_AGENT ? w[6] : 0, (int)w[5]);
             return true;
         }
         case AGENT_MSG_SET_SPEED:
-            if (!(F(w[2]) >= AGENT_MIN_MOVE_SPEED && F(w[2]) <= AGENT_MAX_MOVE_SPEED) || w[3] > AGENT_FACING_MASK)
+            if (!(MathBitsFloat(w[2]) >= AGENT_MIN_MOVE_SPEED && MathBitsFloat(w[2]) <= AGENT_MAX_MOVE_SPEED) || w[3] > AGENT_FACING_MASK)
                 return Refuse(code, w[1], "speed or facing");
-            s->SetSpeed(F(w[2]), w[3]);
+            s->SetSpeed(MathBitsFloat(w[2]), w[3]);
             return true;
         case AGENT_MSG_SET_POINT: {
-            const AgentPoint p = { F(w[2]), F(w[3]), w[4], 0 };
+            const AgentPoint p = { MathBitsFloat(w[2]), MathBitsFloat(w[3]), w[4], 0 };
             if (!AgentPointInside(p))
                 return Refuse(code, w[1], "point outside the world");
             AgentReleaseControl(w[1]);
@@ -235,7 +230,7 @@ bool Handle (const uint32_t * w) {
                 c->StopRotation();
             return true;
         case AGENT_MSG_ROTATE: {
-            const float angle = F(w[2]), rate = F(w[3]);
+            const float angle = MathBitsFloat(w[2]), rate = MathBitsFloat(w[3]);
             if (!(std::isinf(angle) || (angle >= -PI && angle <= PI)) || !(rate > 0) || !std::isfinite(rate))
                 return Refuse(code, w[1], "angle or rate");
             s->Rotate(angle, rate);
@@ -264,17 +259,17 @@ bool ApplyUpdate (const uint32_t * w, uint32_t userValue) {
             AgentRemove(s);
             return true;
         case AGENT_MSG_SET_DIRECTION:
-            if (!std::isfinite(F(w[2])) || !std::isfinite(F(w[3])) || w[4] > AGENT_FACING_MASK)
+            if (!std::isfinite(MathBitsFloat(w[2])) || !std::isfinite(MathBitsFloat(w[3])) || w[4] > AGENT_FACING_MASK)
                 return Refuse(code, w[1], "direction or facing");
-            s->SetDirection(F(w[2]), F(w[3]), w[4]);
+            s->SetDirection(MathBitsFloat(w[2]), MathBitsFloat(w[3]), w[4]);
             return true;
         case AGENT_MSG_SET_FLAGS:
             s->SetFlags(w[2] & 0xFF);
             return true;
         case AGENT_MSG_SET_MAX_SPEED:
-            if (!std::isfinite(F(w[2])) || F(w[2]) < 0)
+            if (!std::isfinite(MathBitsFloat(w[2])) || MathBitsFloat(w[2]) < 0)
                 return Refuse(code, w[1], "max speed");
-            s->SetMaxSpeed(F(w[2]));
+            s->SetMaxSpeed(MathBitsFloat(w[2]));
             return true;
         case AGENT_MSG_STOP:
             s->m_moveUserValue = userValue;
@@ -282,7 +277,7 @@ bool ApplyUpdate (const uint32_t * w, uint32_t userValue) {
             return true;
         case AGENT_MSG_MOVE:
         case AGENT_MSG_MOVE_TO_AGENT: {
-            const AgentPoint target = { F(w[2]), F(w[3]), w[4], 0 };
+            const AgentPoint target = { MathBitsFloat(w[2]), MathBitsFloat(w[3]), w[4], 0 };
             if (!AgentPointInside(target))
                 return Refuse(code, w[1], "target outside the world");
             s->m_moveUserValue = userValue;
@@ -290,12 +285,12 @@ bool ApplyUpdate (const uint32_t * w, uint32_t userValue) {
             return true;
         }
         case AGENT_MSG_SET_SPEED:
-            if (!(F(w[2]) >= AGENT_MIN_MOVE_SPEED && F(w[2]) <= AGENT_MAX_MOVE_SPEED) || w[3] > AGENT_FACING_MASK)
+            if (!(MathBitsFloat(w[2]) >= AGENT_MIN_MOVE_SPEED && MathBitsFloat(w[2]) <= AGENT_MAX_MOVE_SPEED) || w[3] > AGENT_FACING_MASK)
                 return Refuse(code, w[1], "speed or facing");
-            s->SetSpeed(F(w[2]), w[3]);
+            s->SetSpeed(MathBitsFloat(w[2]), w[3]);
             return true;
         case AGENT_MSG_SET_POINT: {
-            const AgentPoint p = { F(w[2]), F(w[3]), w[4], 0 };
+            const AgentPoint p = { MathBitsFloat(w[2]), MathBitsFloat(w[3]), w[4], 0 };
             if (s->m_teleportQueueCount)
                 --s->m_teleportQueueCount;
             if (!AgentPointInside(p))
@@ -308,7 +303,7 @@ bool ApplyUpdate (const uint32_t * w, uint32_t userValue) {
             s->StopRotation();
             return true;
         case AGENT_MSG_ROTATE: {
-            const float angle = F(w[2]), rate = F(w[3]);
+            const float angle = MathBitsFloat(w[2]), rate = MathBitsFloat(w[3]);
             if (!(std::isinf(angle) || (angle >= -PI && angle <= PI)) || !(rate > 0) || !std::isfinite(rate))
                 return Refuse(code, w[1], "angle or rate");
             s->m_rotateUserValue = userValue;
@@ -393,7 +388,6 @@ unsigned AgentMsgHandle (const void * record, unsigned bytes) {
         AgentNotifyDispatch();
     return 1;
 }
-
 
 // The channel's handlers, one a server message; each checks its record and
 // hands it to the shared handling above.

@@ -13,7 +13,7 @@ using AgentChannel = AgentTest;
 constexpr float PI = std::numbers::pi_v<float>;
 
 uint32_t PositionHash (const Agent & a) {
-    return AgentBits(a.m_point.x) ^ AgentBits(a.m_point.y) ^ a.m_point.plane ^ AgentBits(a.m_velocity[0]) ^ AgentBits(a.m_velocity[1]);
+    return MathFloatBits(a.m_point.x) ^ MathFloatBits(a.m_point.y) ^ a.m_point.plane ^ MathFloatBits(a.m_velocity[0]) ^ MathFloatBits(a.m_velocity[1]);
 }
 
 TEST_F(AgentChannel, EveryServerMessageHasItsRecordSize) {
@@ -66,8 +66,8 @@ TEST_F(AgentChannel, TheCheckLogsOnlyAMismatchWhileTheSwitchIsOff) {
 
 TEST_F(AgentChannel, ServerMovesChangeOnlyTheSyncWorldAndTheTrackerFollows) {
     ASSERT_TRUE(AgentTestCreate(AgentCreateRec(1, 1000, 1000)));
-    AgentSend({ AGENT_MSG_SET_SPEED, 1, AgentBits(0.5f), 1 });
-    AgentSend({ AGENT_MSG_MOVE_TO_AGENT, 1, AgentBits(2000), AgentBits(1000), 0, 0, 7 });
+    AgentSend({ AGENT_MSG_SET_SPEED, 1, MathFloatBits(0.5f), 1 });
+    AgentSend({ AGENT_MSG_MOVE_TO_AGENT, 1, MathFloatBits(2000), MathFloatBits(1000), 0, 0, 7 });
     EXPECT_TRUE(Sync(1).IsMoving());
     EXPECT_EQ(Sync(1).m_targetAgent, 7u);
     EXPECT_NEAR(Sync(1).m_velocity[0], 150, 1e-3);
@@ -81,9 +81,9 @@ TEST_F(AgentChannel, MessagesForBothWorlds) {
     ASSERT_TRUE(AgentTestCreate(AgentCreateRec(1, 1000, 1000)));
     AgentTestNotes().clear();
     AgentSend({ AGENT_MSG_SET_DEF_VALUE, 1, 99 });
-    AgentSend({ AGENT_MSG_SET_MAX_SPEED, 1, AgentBits(600) });
+    AgentSend({ AGENT_MSG_SET_MAX_SPEED, 1, MathFloatBits(600) });
     AgentSend({ AGENT_MSG_SET_TEAM_TOKEN, 1, 5 });
-    AgentSend({ AGENT_MSG_ROTATE, 1, AgentBits(PI), AgentBits(1) });
+    AgentSend({ AGENT_MSG_ROTATE, 1, MathFloatBits(PI), MathFloatBits(1) });
     for (const Agent * a : { &Sync(1), &Client(1) }) {
         EXPECT_EQ(a->m_defValue, 99u);
         EXPECT_EQ(a->m_maxSpeed, 600.0f);
@@ -95,7 +95,7 @@ TEST_F(AgentChannel, MessagesForBothWorlds) {
     EXPECT_FALSE(Client(1).IsRotating());
     // The team token and the stopped rotation come from the client world.
     EXPECT_EQ(Codes(), (std::vector<uint32_t>{ AGENT_NOTIFY_TEAM_TOKEN, AGENT_NOTIFY_ROTATE_STOPPED }));
-    AgentSend({ AGENT_MSG_MOVE, 1, AgentBits(3000), AgentBits(1000), 0, 0 });
+    AgentSend({ AGENT_MSG_MOVE, 1, MathFloatBits(3000), MathFloatBits(1000), 0, 0 });
     AgentAdvanceTime(0);
     AgentTestNotes().clear();
     AgentSend({ AGENT_MSG_STOP, 1 });
@@ -115,29 +115,29 @@ TEST_F(AgentChannel, MessagesThatBreakTheServersRulesAreRefused) {
         const char * what;
         std::vector<uint32_t> words;
     };
-    const uint32_t nan = AgentBits(NAN), inf = AgentBits(INFINITY);
+    const uint32_t nan = MathFloatBits(NAN), inf = MathFloatBits(INFINITY);
     const Case cases[] = {
         { "negative elapsed", { AGENT_MSG_TIME, 0xFFFFFFFF } },
         { "unknown id", { AGENT_MSG_STOP, 9 } },
         { "huge id", { AGENT_MSG_SET_FLAGS, 0xFFFFFFFF, 1 } },
         { "id 0", { AGENT_MSG_SET_TEAM_TOKEN, 0, 1 } },
         { "removed agent", { AGENT_MSG_REMOVE, 1 } },
-        { "move outside", { AGENT_MSG_MOVE, 3, AgentBits(-5000), AgentBits(1000), 0, 0 } },
-        { "move NaN", { AGENT_MSG_MOVE, 3, nan, AgentBits(1000), 0, 0 } },
+        { "move outside", { AGENT_MSG_MOVE, 3, MathFloatBits(-5000), MathFloatBits(1000), 0, 0 } },
+        { "move NaN", { AGENT_MSG_MOVE, 3, nan, MathFloatBits(1000), 0, 0 } },
         { "move infinite", { AGENT_MSG_MOVE_TO_AGENT, 3, inf, inf, 0, 0, 4 } },
-        { "point outside", { AGENT_MSG_SET_POINT, 3, AgentBits(1000), AgentBits(99999), 0 } },
-        { "speed 0", { AGENT_MSG_SET_SPEED, 3, AgentBits(0), 1 } },
+        { "point outside", { AGENT_MSG_SET_POINT, 3, MathFloatBits(1000), MathFloatBits(99999), 0 } },
+        { "speed 0", { AGENT_MSG_SET_SPEED, 3, MathFloatBits(0), 1 } },
         { "speed NaN", { AGENT_MSG_SET_SPEED, 3, nan, 1 } },
-        { "facing 16", { AGENT_MSG_SET_SPEED, 3, AgentBits(1), 16 } },
-        { "direction facing", { AGENT_MSG_SET_DIRECTION, 3, AgentBits(1), AgentBits(0), 200 } },
-        { "direction NaN", { AGENT_MSG_SET_DIRECTION, 3, nan, AgentBits(0), 1 } },
-        { "max speed negative", { AGENT_MSG_SET_MAX_SPEED, 3, AgentBits(-1) } },
+        { "facing 16", { AGENT_MSG_SET_SPEED, 3, MathFloatBits(1), 16 } },
+        { "direction facing", { AGENT_MSG_SET_DIRECTION, 3, MathFloatBits(1), MathFloatBits(0), 200 } },
+        { "direction NaN", { AGENT_MSG_SET_DIRECTION, 3, nan, MathFloatBits(0), 1 } },
+        { "max speed negative", { AGENT_MSG_SET_MAX_SPEED, 3, MathFloatBits(-1) } },
         { "max speed infinite", { AGENT_MSG_SET_MAX_SPEED, 3, inf } },
-        { "rate 0", { AGENT_MSG_ROTATE, 3, AgentBits(1), AgentBits(0) } },
-        { "rate NaN", { AGENT_MSG_ROTATE, 3, AgentBits(1), nan } },
-        { "angle past PI", { AGENT_MSG_ROTATE, 3, AgentBits(4), AgentBits(1) } },
-        { "angle NaN", { AGENT_MSG_ROTATE, 3, nan, AgentBits(1) } },
-        { "short record", { AGENT_MSG_MOVE, 3, AgentBits(1000) } },
+        { "rate 0", { AGENT_MSG_ROTATE, 3, MathFloatBits(1), MathFloatBits(0) } },
+        { "rate NaN", { AGENT_MSG_ROTATE, 3, MathFloatBits(1), nan } },
+        { "angle past PI", { AGENT_MSG_ROTATE, 3, MathFloatBits(4), MathFloatBits(1) } },
+        { "angle NaN", { AGENT_MSG_ROTATE, 3, nan, MathFloatBits(1) } },
+        { "short record", { AGENT_MSG_MOVE, 3, MathFloatBits(1000) } },
         { "unknown code", { 0x31, 3 } },
         { "check of nobody", { AGENT_MSG_CHECK, 77, 0 } },
     };
@@ -168,7 +168,7 @@ TEST_F(AgentChannel, AMovingAgentTurnedInvisibleStopsFirst) {
 TEST_F(AgentChannel, ASpeedChangeWithoutAMovementIsLoggedAndTheMovementGoesOn) {
     ASSERT_TRUE(AgentTestCreate(AgentCreateRec(1, 1000, 1000)));
     AgentSendMove(1, 1300, 1000);
-    AgentSend({ AGENT_MSG_SET_SPEED, 1, AgentBits(0.5f), 1 });
+    AgentSend({ AGENT_MSG_SET_SPEED, 1, MathFloatBits(0.5f), 1 });
     AgentSendTime(2000);
     EXPECT_FALSE(Sync(1).IsMoving());
     EXPECT_EQ(Sync(1).m_point.x, 1300.0f);
@@ -206,7 +206,7 @@ TEST_F(AgentChannel, TheLongestTimeJumpAtTheLargestSpeedIsBoundedWork) {
     fast.timeStopMovement = 0x7FFFFFFF;
     EXPECT_FALSE(AgentTestCreate(fast));
     ASSERT_TRUE(AgentTestCreate(AgentCreateRec(2, 1000, 1000)));
-    AgentSend({ AGENT_MSG_SET_MAX_SPEED, 2, AgentBits(AGENT_MAX_SPEED * 1.5f) });
+    AgentSend({ AGENT_MSG_SET_MAX_SPEED, 2, MathFloatBits(AGENT_MAX_SPEED * 1.5f) });
     EXPECT_EQ(Sync(2).m_maxSpeed, 300.0f);
 
     // The agent maps' whole extent, crossed corner to corner and beyond.
@@ -283,21 +283,21 @@ public:
     uint32_t Coord () {
         switch (Below(24)) {
             case 0:
-                return AgentBits(NAN);
+                return MathFloatBits(NAN);
             case 1:
-                return AgentBits(INFINITY);
+                return MathFloatBits(INFINITY);
             case 2:
-                return AgentBits(-1e30f);
+                return MathFloatBits(-1e30f);
             case 3:
                 return Next();
             default:
-                return AgentBits((float)Below(22000) - 500);
+                return MathFloatBits((float)Below(22000) - 500);
         }
     }
     uint32_t Small (float lo, float hi) {
         if (!Below(16))
             return Next();
-        return AgentBits(lo + (hi - lo) * (float)Below(1001) / 1000);
+        return MathFloatBits(lo + (hi - lo) * (float)Below(1001) / 1000);
     }
     std::vector<uint32_t> Message () {
         uint32_t code = Below(40) ? 0x1F + Below(18) : Below(0x40);
@@ -356,7 +356,7 @@ public:
                 w[1] = Id(), w[2] = Small(0, 1.1f), w[3] = Below(18);
                 break;
             case AGENT_MSG_ROTATE:
-                w[1] = Id(), w[2] = Below(8) ? Small(-4, 4) : AgentBits(Below(2) ? INFINITY : -INFINITY), w[3] = Small(-1, 20);
+                w[1] = Id(), w[2] = Below(8) ? Small(-4, 4) : MathFloatBits(Below(2) ? INFINITY : -INFINITY), w[3] = Small(-1, 20);
                 break;
             case AGENT_MSG_NOTIFY:
                 w[1] = Below(100) ? Id() : 0;

@@ -282,8 +282,8 @@ using AgentUpdates = AgentTest;
 TEST_F(AgentUpdates, DeferredCommandsRunAtTheSyncWorldsTimeInOrder) {
     ASSERT_TRUE(AgentTestCreate(AgentCreateRec(1, 1000, 1000)));
     ASSERT_TRUE(AgentTestCreate(AgentCreateRec(2, 3000, 1000)));
-    const uint32_t place[] = { AGENT_MSG_SET_POINT, 1, AgentBits(2000), AgentBits(2000), 0 };
-    const uint32_t move[] = { AGENT_MSG_MOVE, 1, AgentBits(2300), AgentBits(2000), 0, 0 };
+    const uint32_t place[] = { AGENT_MSG_SET_POINT, 1, MathFloatBits(2000), MathFloatBits(2000), 0 };
+    const uint32_t move[] = { AGENT_MSG_MOVE, 1, MathFloatBits(2300), MathFloatBits(2000), 0, 0 };
     const uint32_t other[] = { AGENT_MSG_STOP, 2 };
     const uint32_t token[] = { AGENT_MSG_SET_TEAM_TOKEN, 1, 6 };
     AgentUpdateQueueAppend(1, 0, place, sizeof(place));

@@ -7,6 +7,7 @@
 #include "engine/agent/test/agmapdouble.h"
 
 #include "base/rtl/log.h"
+#include "base/rtl/math.h"
 #include "base/rtl/prop.h"
 
 #include <gtest/gtest.h>
@@ -51,10 +52,6 @@ inline void AgentTestFactory (AgentId agent, uint32_t, const void *, AgentNotify
 // A factory that gives no notify function.
 inline void AgentTestSilentFactory (AgentId, uint32_t, const void *, AgentNotifyFunc *, void **, float *, uint32_t *) {}
 
-inline uint32_t AgentBits (float v) {
-    return std::bit_cast<uint32_t>(v);
-}
-
 inline unsigned AgentSend (std::initializer_list<uint32_t> words) {
     std::vector<uint32_t> w(words);
     return AgentMsgHandle(w.data(), (unsigned)(w.size() * 4));
@@ -88,7 +85,7 @@ inline bool AgentTestCreate (const AgentMsgCreateRec & m) {
 }
 
 inline void AgentSendMove (AgentId id, float x, float y) {
-    AgentSend({ AGENT_MSG_MOVE, id, AgentBits(x), AgentBits(y), 0, 0 });
+    AgentSend({ AGENT_MSG_MOVE, id, MathFloatBits(x), MathFloatBits(y), 0, 0 });
 }
 
 inline void AgentSendTime (uint32_t ms) {

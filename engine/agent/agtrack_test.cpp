@@ -155,7 +155,7 @@ TEST_F(AgentControl, AServerMovementFarFromThePathResyncsEveryAgent) {
 }
 
 TEST_F(AgentControl, APlacementReleasesControlInBothWorlds) {
-    AgentSend({ AGENT_MSG_SET_POINT, 1, AgentBits(3000), AgentBits(3000), 0 });
+    AgentSend({ AGENT_MSG_SET_POINT, 1, MathFloatBits(3000), MathFloatBits(3000), 0 });
     EXPECT_FALSE(AgentCtx().trackStates[1].clientControlled);
     EXPECT_EQ(Client(1).m_point.x, 3000.0f);
     EXPECT_EQ(Sync(1).m_point.x, 3000.0f);
@@ -163,10 +163,10 @@ TEST_F(AgentControl, APlacementReleasesControlInBothWorlds) {
 }
 
 TEST_F(AgentControl, ServerDirectionAndRotationLeaveTheControlledAgent) {
-    AgentSend({ AGENT_MSG_SET_DIRECTION, 1, AgentBits(0), AgentBits(1), 1 });
+    AgentSend({ AGENT_MSG_SET_DIRECTION, 1, MathFloatBits(0), MathFloatBits(1), 1 });
     EXPECT_EQ(Sync(1).m_direction[1], 1.0f);
     EXPECT_NE(Client(1).m_direction[1], 1.0f);
-    AgentSend({ AGENT_MSG_SET_DIRECTION, 2, AgentBits(0), AgentBits(1), 1 });
+    AgentSend({ AGENT_MSG_SET_DIRECTION, 2, MathFloatBits(0), MathFloatBits(1), 1 });
     EXPECT_EQ(Client(2).m_direction[1], 1.0f);
 }
 
@@ -181,7 +181,7 @@ TEST_F(AgentTracking, HistoryBlocksStayBoundedWithoutTimeMessages) {
 TEST_F(AgentTracking, AResyncCopiesTheServersMovementAndFacing) {
     ASSERT_TRUE(AgentTestCreate(AgentCreateRec(1, 1000, 1000)));
     AgentMoveTo(1, P(1300, 1000), 1, 1, 0);
-    AgentSend({ AGENT_MSG_ROTATE, 1, AgentBits(1.0f), AgentBits(0.5f) });
+    AgentSend({ AGENT_MSG_ROTATE, 1, MathFloatBits(1.0f), MathFloatBits(0.5f) });
     AgentSendMove(1, 1000, 1600);
     AgentResyncAll();
     const Agent & c = Client(1);

@@ -3,7 +3,7 @@
 #include "engine/controls/ctlmarkup.h"
 #include "engine/controls/ctltest.h"
 
-#include "engine/gr/grtest/grtestfiles.h"
+#include "engine/gr/writer/grwriter.h"
 
 #include "base/rtl/log.h"
 #include "base/rtl/rand.h"
@@ -328,8 +328,8 @@ TEST_F(Markup, ImagesFromTheArchiveByFileId) {
     HArchive archive = ArchiveOpen(m_dir.Path(L"data.dat").c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
     ASSERT_TRUE(archive) << error;
     ArchiveSetDefault(archive);
-    GrTestImage image = { "TGA ", GR_FORMAT_ARGB8888, 8, 8, 1, 0, {}, std::vector<uint8_t>(8 * 8 * 4, 0xFF) };
-    std::vector<uint8_t> bytes = GrTestImageFile(image);
+    GrWriterImage image = { "TGA ", GR_FORMAT_ARGB8888, 8, 8, 1, 0, {}, std::vector<uint8_t>(8 * 8 * 4, 0xFF) };
+    std::vector<uint8_t> bytes = GrWriterImageFile(image);
     HFile file = FileOpenById(77, FILE_OPEN_WRITE, nullptr);
     ASSERT_TRUE(file);
     EXPECT_TRUE(FileWrite(file, bytes.data(), (unsigned)bytes.size()));
@@ -352,8 +352,8 @@ TEST_F(Markup, ListItemsIndentAndDrawTheBullet) {
     EXPECT_FLOAT_EQ(indent.runs[0].rect.x0, 6 * m_lh);
     // A bullet from a texture file of the test's own, half a line left of
     // the item's indent.
-    GrTestImage image = { "TGA ", GR_FORMAT_ARGB8888, 16, 16, 1, 0, {}, std::vector<uint8_t>(16 * 16 * 4, 0xFF) };
-    std::vector<uint8_t> bytes = GrTestImageFile(image);
+    GrWriterImage image = { "TGA ", GR_FORMAT_ARGB8888, 16, 16, 1, 0, {}, std::vector<uint8_t>(16 * 16 * 4, 0xFF) };
+    std::vector<uint8_t> bytes = GrWriterImageFile(image);
     const std::wstring path = m_dir.Path(L"bullet.tga");
     ASSERT_TRUE(TestWriteFile(path, std::string(bytes.begin(), bytes.end())));
     In([&] { CtlTextMlSetBulletImage(path.c_str(), { 16, 16 }, { 0, 0 }, { 16, 16 }, { 0, 3 }); });

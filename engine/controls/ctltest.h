@@ -146,7 +146,7 @@ protected:
             m_strings[lang] = m_dir.Path((L"strings" + std::to_wstring(++s_files) + L".dat").c_str());
             std::string data;
             for (const std::wstring & text : *sets[lang])
-                data += TextTestPlain(text);
+                data += TextWriterPlain(text);
             ASSERT_TRUE(TestWriteFile(m_strings[lang], data));
             const wchar_t * paths[] = { m_strings[lang].c_str() };
             In([&] {

@@ -1,7 +1,7 @@
 // Marked-up text controls and text buttons.
 #include "engine/controls/ctltest.h"
 
-#include "engine/gr/grtest/grtestfiles.h"
+#include "engine/gr/writer/grwriter.h"
 
 using namespace ctltest;
 
@@ -69,8 +69,8 @@ TEST_F(TextMl, AnAnchorWrappedOverTwoLinesGetsTwoButtons) {
 }
 
 TEST_F(TextMl, ImagesInsideAnchorsAreClickable) {
-    GrTestImage image = { "TGA ", GR_FORMAT_ARGB8888, 4, 4, 1, 0, {}, std::vector<uint8_t>(64, 0xFF) };
-    std::vector<uint8_t> bytes = GrTestImageFile(image);
+    GrWriterImage image = { "TGA ", GR_FORMAT_ARGB8888, 4, 4, 1, 0, {}, std::vector<uint8_t>(64, 0xFF) };
+    std::vector<uint8_t> bytes = GrWriterImageFile(image);
     const std::wstring path = m_dir.Path(L"icon.tga");
     ASSERT_TRUE(TestWriteFile(path, std::string(bytes.begin(), bytes.end())));
     Strings({ L"<a=9><img=0 size=(20,20)></a><img=0 size=(10,10) halign=right>" });

@@ -2,6 +2,7 @@
 #include "engine/event/eventtest.h"
 
 #include "base/os/win32/osinput.h"
+#include "base/rtl/math.h"
 #include "base/rtl/testcatch.h"
 
 #include <cmath>
@@ -21,12 +22,6 @@ std::vector<uint32_t> Words (const std::vector<uint8_t> & data) {
     std::vector<uint32_t> words(data.size() / 4);
     std::memcpy(words.data(), data.data(), words.size() * 4);
     return words;
-}
-
-uint32_t F32 (float value) {
-    uint32_t word;
-    std::memcpy(&word, &value, sizeof(word));
-    return word;
 }
 
 class Input : public EventTest {
@@ -88,12 +83,12 @@ TEST_F(Input, WindowMessagesBecomeEvents) {
         { "control character", WM_CHAR, 8, 1, {} },
         { "shift up", WM_KEYUP, VK_SHIFT, (LPARAM)(SHIFT_SCAN | 1 | (3u << 30)), { { EVENT_KEY_UP, { KEY_SHIFT, OSINPUT_REPEAT, 0 } } } },
         { "key up", WM_KEYUP, 'A', (LPARAM)(A_SCAN | 1 | (3u << 30)), { { EVENT_KEY_UP, { KEY_A, OSINPUT_REPEAT, 0 } } } },
-        { "button down", WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(400, 299), { { EVENT_BUTTON_DOWN, { 0, 0, F32(0.5f), F32(0.5f), 1, 0 } } } },
+        { "button down", WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(400, 299), { { EVENT_BUTTON_DOWN, { 0, 0, MathFloatBits(0.5f), MathFloatBits(0.5f), 1, 0 } } } },
         { "move to the same pixel", WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(400, 299), {} },
-        { "move", WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(200, 449), { { EVENT_MOUSE_MOVE, { BUTTONS, 0, F32(0.25f), F32(0.25f), 1, 0 } } } },
-        { "button up", WM_LBUTTONUP, 0, MAKELPARAM(0, 599), { { EVENT_BUTTON_UP, { 0, 0, F32(0.0f), F32(0.0f), 0, 0 } } } },
-        { "double-click", WM_RBUTTONDBLCLK, MK_RBUTTON, MAKELPARAM(400, 299), { { EVENT_BUTTON_DOWN, { 2, 1, F32(0.5f), F32(0.5f), 4, 0 } } } },
-        { "capture lost", WM_CAPTURECHANGED, 0, 0, { { EVENT_BUTTON_UP, { 2, 0, F32(0.5f), F32(0.5f), 0, 0 } } } },
+        { "move", WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(200, 449), { { EVENT_MOUSE_MOVE, { BUTTONS, 0, MathFloatBits(0.25f), MathFloatBits(0.25f), 1, 0 } } } },
+        { "button up", WM_LBUTTONUP, 0, MAKELPARAM(0, 599), { { EVENT_BUTTON_UP, { 0, 0, MathFloatBits(0.0f), MathFloatBits(0.0f), 0, 0 } } } },
+        { "double-click", WM_RBUTTONDBLCLK, MK_RBUTTON, MAKELPARAM(400, 299), { { EVENT_BUTTON_DOWN, { 2, 1, MathFloatBits(0.5f), MathFloatBits(0.5f), 4, 0 } } } },
+        { "capture lost", WM_CAPTURECHANGED, 0, 0, { { EVENT_BUTTON_UP, { 2, 0, MathFloatBits(0.5f), MathFloatBits(0.5f), 0, 0 } } } },
         { "window moved", WM_MOVE, 0, MAKELPARAM(-10, 20), { { EVENT_WINDOW_MOVE, { (uint32_t)-10, 20 } } } },
         { "application active", WM_ACTIVATEAPP, TRUE, 0, { { EVENT_APP_ACTIVATE, { 1 } } } },
         { "application inactive", WM_ACTIVATEAPP, FALSE, 0, { { EVENT_APP_ACTIVATE, { 0 } } } },
@@ -185,12 +180,12 @@ TEST_F(Input, CapturedMouseGivesMovementsUntilItsButtonsAreReleased) {
     Feed(OSINPUT_BUTTON_DOWN, 0, 0, OSINPUT_BUTTON_LEFT, 0);
     std::vector<Ev> events = Take();
     ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(events[0], (Ev{ EVENT_MOUSE_DELTA, { BUTTONS, 0, F32(0.1f), F32(0.1f), 4, 0 } }));
+    EXPECT_EQ(events[0], (Ev{ EVENT_MOUSE_DELTA, { BUTTONS, 0, MathFloatBits(0.1f), MathFloatBits(0.1f), 4, 0 } }));
     EXPECT_EQ(events[1].id, EVENT_BUTTON_DOWN);
     float x;
     std::memcpy(&x, &events[1].words[2], sizeof(x));
     EXPECT_TRUE(std::isinf(x) && x > 0);
-    EXPECT_EQ(events[1].words[3], F32(0.5f)); // y stays that of the last position
+    EXPECT_EQ(events[1].words[3], MathFloatBits(0.5f)); // y stays that of the last position
 
     // Releasing a button that is not captured shows nothing; releasing the
     // captured one brings the cursor back.

@@ -42,6 +42,11 @@ struct CacheState {
     int s_cacheCount = 0;
     TArray<Frame *> m_drawList;
     unsigned m_drawCount = 0;
+    // The draw list the commands were built from: a reader that rebuilds
+    // the draw list between two draws (the hit test, a key's choice) leaves
+    // the commands to the draw, which compares the two.
+    TArray<Frame *> m_commandSource;
+    bool m_listRebuilt = false;
     TArray<Command> m_commands;
     // The command list was built since it was last dropped (it may be
     // empty).
@@ -85,12 +90,8 @@ void Visit (Frame * frame, uint32_t depth, uint32_t * deepest) {
     }
 }
 
-// The command list is built from the draw list: a new draw list (a hit
-// test builds one as well as the draw) drops it, so that frames shown,
-// hidden or raised since are drawn as listed.
 void BuildDrawList () {
     CacheState & s = S();
-    IFrameCacheDropCommands();
     s.m_drawList.ArrayTruncate(0);
     if (!IFrameCount())
         return;
@@ -114,6 +115,21 @@ void BuildDrawList () {
     s.m_drawCount = s.m_drawList.Count();
     for (unsigned i = 0; i < s.m_drawCount; ++i)
         s.m_drawList[i]->cacheIndex = i;
+    s.m_listRebuilt = true;
+}
+
+// Drops the commands when the draw list was rebuilt into another list than
+// the one they draw.
+void DropStaleCommands () {
+    CacheState & s = S();
+    if (!s.m_listRebuilt)
+        return;
+    s.m_listRebuilt = false;
+    if (!s.m_commandsBuilt)
+        return;
+    const bool same = s.m_commandSource.Count() == s.m_drawCount && std::equal(s.m_drawList.begin(), s.m_drawList.begin() + s.m_drawCount, s.m_commandSource.begin());
+    if (!same)
+        IFrameCacheDropCommands();
 }
 
 void FlushSlots () {
@@ -189,6 +205,8 @@ void BuildCommands () {
     }
     FlushSlots();
     s.m_commandsBuilt = true;
+    s.m_commandSource.ArrayAssign(s.m_drawList.Ptr(), s.m_drawCount);
+    s.m_listRebuilt = false;
 }
 
 } // namespace
@@ -208,6 +226,7 @@ void IFrameCacheDestroy (Frame *) {
         s.m_models.ArraySetAlloc(0, 0);
         s.m_frames.ArraySetAlloc(0, 0);
         s.m_drawnRects.ArraySetAlloc(0, 0);
+        s.m_commandSource.ArraySetAlloc(0, 0);
         for (TArray<HGrModel> & slot : s.m_slots)
             slot.ArraySetAlloc(0, 0);
     }
@@ -258,6 +277,7 @@ unsigned IFrameCacheCommandCount (unsigned type) {
 
 bool IFrameCacheDrawDue () {
     CacheState & s = S();
+    DropStaleCommands();
     if (!s.m_drawCount || !s.m_commandsBuilt)
         return true;
     unsigned viewport = 0;
@@ -277,9 +297,12 @@ bool IFrameCacheDrawDue () {
 
 void IFrameCacheDraw (float time) {
     CacheState & s = S();
-    if (!s.m_drawCount)
+    DropStaleCommands();
+    if (!s.m_drawCount) {
         BuildDrawList();
-    if (!s.m_commandsBuilt)
+        IFrameCacheDropCommands();
+        BuildCommands();
+    } else if (!s.m_commands.Count())
         BuildCommands();
     float W, H;
     IFrameGetRootSize(&W, &H);

@@ -417,6 +417,35 @@ TEST_F(Draw, FramesOfOneDepthAndViewportAreDrawnLayerByLayer) {
     (void)other;
 }
 
+// The commands follow the draw list even when another reader (the mouse's
+// hit test, a key's choice) rebuilt it before the draw: frames left out
+// while input is suspended go from the screen and come back.
+TEST_F(Draw, TheCommandsFollowADrawListRebuiltBeforeTheDraw) {
+    const MathRect r = { 10, 10, 50, 50 };
+    const FrameId kept = Quads(0, r, 1u << 0);
+    const FrameId hidden = Quads(0, { 60, 10, 90, 50 }, 1u << 0);
+    FrameSetHiddenWhileSuspended(kept, 0);
+    Pass();
+    frgr::ClearCalls();
+    IFrameCacheDraw(0);
+    EXPECT_EQ(RenderCounts(), (std::vector<double>{ 1, 1 }));
+    unsigned count = 0;
+    auto rebuildThenDraw = [&] {
+        (void)IFrameCacheGetDrawList(&count);
+        Pass();
+        frgr::ClearCalls();
+        IFrameCacheDraw(0);
+    };
+    EXPECT_FALSE(FrameEnableInput(0));
+    rebuildThenDraw();
+    Frame * const * list = IFrameCacheGetDrawList(&count);
+    EXPECT_EQ(std::find(list, list + count, CMsg::Lookup(hidden)), list + count);
+    EXPECT_EQ(RenderCounts(), (std::vector<double>{ 1 }));
+    EXPECT_TRUE(FrameEnableInput(1));
+    rebuildThenDraw();
+    EXPECT_EQ(RenderCounts(), (std::vector<double>{ 1, 1 }));
+}
+
 // A pass over a tree in which nothing changed reaches no frame procedure
 // and draws what the pass that built the lists drew; a changed frame is the
 // only one whose procedure runs.
@@ -530,12 +559,11 @@ TEST_F(Draw, EqualDepthsKeepCreationOrder) {
     EXPECT_EQ(IFrameCacheGetDepth(list[count - 1]), 2u);
 }
 
-// The commands follow the draw list even when a hit test built it again
-// before the draw (the pointer's update comes first in a frame), and the
-// draw is due then: frames hidden while input was off come back at once,
-// a frame raised above its sibling is drawn over it, and a frame faded out
-// beside a new one leaves the new one drawn whole.
-TEST_F(Draw, TheCommandsFollowADrawListAHitTestRebuilt) {
+// After a reader rebuilt the draw list before the draw, the draw is due
+// when the list changed: a frame raised above its sibling is drawn over
+// it, and a frame faded out beside a new one leaves the new one drawn
+// whole.
+TEST_F(Draw, ARaisedOrFadedFrameIsDrawnAsTheRebuiltListSays) {
     const FrameId first = Quads(0, { 10, 10, 50, 50 }, 1u << 0);
     Quads(0, { 60, 10, 100, 50 }, 1u << 0);
     frgr::ClearCalls();
@@ -561,13 +589,6 @@ TEST_F(Draw, TheCommandsFollowADrawListAHitTestRebuilt) {
         IFrameCacheDraw(0.016f);
         frgr::Submit();
     };
-    EXPECT_FALSE(FrameEnableInput(0));
-    hitTestThenDraw("input off");
-    EXPECT_TRUE(drawnModels().empty());
-    EXPECT_TRUE(FrameEnableInput(1));
-    hitTestThenDraw("input on");
-    EXPECT_EQ(drawnModels(), both);
-
     // The first raised over the second: a depth of its own, drawn after.
     FrameSetLayer(first, 1);
     hitTestThenDraw("raised");

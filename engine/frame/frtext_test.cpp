@@ -387,7 +387,7 @@ protected:
 
     // The string file arrives only now, so that earlier decodes wait.
     void Arrive () {
-        ASSERT_TRUE(TestWriteFile(m_path, TextTestPlain(L"zero") + TextTestPlain(L"one") + TextTestPlain(L"two") + TextTestPlain(L"three")));
+        ASSERT_TRUE(TestWriteFile(m_path, TextWriterPlain(L"zero") + TextWriterPlain(L"one") + TextWriterPlain(L"two") + TextWriterPlain(L"three")));
         const DWORD start = GetTickCount();
         while (ITextActiveRequests() && GetTickCount() - start < FILE_TEST_DEADLINE_MS) {
             Sleep(1);

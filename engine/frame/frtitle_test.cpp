@@ -25,8 +25,8 @@ protected:
             const wchar_t * paths[] = { m_paths[language].c_str() };
             TextSetLanguageFiles(language, 1, paths);
         }
-        EXPECT_TRUE(TestWriteFile(m_paths[0], TextTestPlain(L"Bag") + TextTestPlain(L"Map") + TextTestPlain(L"B")));
-        EXPECT_TRUE(TestWriteFile(m_paths[1], TextTestPlain(L"Sac") + TextTestPlain(L"Carte") + TextTestPlain(L"S")));
+        EXPECT_TRUE(TestWriteFile(m_paths[0], TextWriterPlain(L"Bag") + TextWriterPlain(L"Map") + TextWriterPlain(L"B")));
+        EXPECT_TRUE(TestWriteFile(m_paths[1], TextWriterPlain(L"Sac") + TextWriterPlain(L"Carte") + TextWriterPlain(L"S")));
     }
 
 

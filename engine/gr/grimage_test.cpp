@@ -1,6 +1,6 @@
 #include "engine/gr/grimage.h"
-#include "engine/gr/grtest/grtestfiles.h"
 #include "engine/gr/img/img.h"
+#include "engine/gr/writer/grwriter.h"
 
 #include "base/os/win32/ostestfiles.h"
 #include "base/rtl/exe/file.h"
@@ -76,8 +76,8 @@ void Patch (std::vector<uint8_t> * file, unsigned offset, uint32_t value) {
 }
 
 // A 4x4 P 8 image of one level whose pixels are 0..15.
-GrTestImage Paletted (uint32_t alphaOfEntry5) {
-    GrTestImage image{ "TGA ", GR_FORMAT_P8, 4, 4, 1, 0, {}, {} };
+GrWriterImage Paletted (uint32_t alphaOfEntry5) {
+    GrWriterImage image{ "TGA ", GR_FORMAT_P8, 4, 4, 1, 0, {}, {} };
     image.palette.resize(256);
     for (unsigned i = 0; i < 256; ++i)
         image.palette[i] = 0xff000000 | (i * 0x010203);
@@ -103,7 +103,7 @@ TEST(GrImageLoad, EveryWritersFileIsRecognisedAndDecoded) {
     };
     for (const Case & c : cases) {
         Loaded out;
-        Load(GrTestImageFile({ c.tag, c.format, 4, 4, 1, 0, {}, OpaqueIn(c.format) }), &out);
+        Load(GrWriterImageFile({ c.tag, c.format, 4, 4, 1, 0, {}, OpaqueIn(c.format) }), &out);
         ASSERT_TRUE(out.ok) << c.tag;
         EXPECT_EQ(out.dims.x, 4u) << c.tag;
         EXPECT_EQ(out.dims.y, 4u) << c.tag;
@@ -112,12 +112,12 @@ TEST(GrImageLoad, EveryWritersFileIsRecognisedAndDecoded) {
     }
     // The compact format is the first one tried; it holds block formats.
     Loaded atex;
-    Load(GrTestImageFile({ "ATEX", GR_FORMAT_DXT1, 8, 8, 1, 0, {}, {} }), &atex);
+    Load(GrWriterImageFile({ "ATEX", GR_FORMAT_DXT1, 8, 8, 1, 0, {}, {} }), &atex);
     ASSERT_TRUE(atex.ok);
     EXPECT_EQ(atex.format, GR_FORMAT_DXT1);
     EXPECT_EQ(atex.dims.x, 8u);
     Loaded junk;
-    Load(GrTestImageFile({ "JUNK", GR_FORMAT_ARGB8888, 4, 4, 1, 0, {}, Bytes(64) }), &junk);
+    Load(GrWriterImageFile({ "JUNK", GR_FORMAT_ARGB8888, 4, 4, 1, 0, {}, Bytes(64) }), &junk);
     EXPECT_FALSE(junk.ok);
     EXPECT_EQ(junk.bits, nullptr);
     EXPECT_EQ(junk.format, GR_FORMATS);
@@ -125,7 +125,7 @@ TEST(GrImageLoad, EveryWritersFileIsRecognisedAndDecoded) {
 
 TEST(GrImageLoad, DecodesTheFileLevelsIntoAWholeChain) {
     Loaded out;
-    Load(GrTestImageFile({ "DDS ", GR_FORMAT_ARGB8888, 4, 4, 2, 0, {}, Bytes(64 + 16) }), &out);
+    Load(GrWriterImageFile({ "DDS ", GR_FORMAT_ARGB8888, 4, 4, 2, 0, {}, Bytes(64 + 16) }), &out);
     ASSERT_TRUE(out.ok);
     EXPECT_EQ(out.format, GR_FORMAT_ARGB8888);
     EXPECT_EQ(out.dims.x, 4u);
@@ -137,10 +137,10 @@ TEST(GrImageLoad, DecodesTheFileLevelsIntoAWholeChain) {
 
 TEST(GrImageLoad, PalettedImagesExpandUnlessThePaletteIsWanted) {
     for (uint32_t alpha : { 255u, 128u }) {
-        GrTestImage image = Paletted(alpha);
+        GrWriterImage image = Paletted(alpha);
         uint32_t expected = alpha == 255 ? GR_FORMAT_RGB888 : GR_FORMAT_ARGB8888;
         Loaded out;
-        Load(GrTestImageFile(image), &out);
+        Load(GrWriterImageFile(image), &out);
         ASSERT_TRUE(out.ok);
         EXPECT_EQ(out.format, expected);
         EXPECT_EQ(out.palette, nullptr);
@@ -154,13 +154,13 @@ TEST(GrImageLoad, PalettedImagesExpandUnlessThePaletteIsWanted) {
 
         // Only the format wanted: decoded to learn it, nothing returned.
         Loaded formatOnly;
-        Load(GrTestImageFile(image), &formatOnly, false);
+        Load(GrWriterImageFile(image), &formatOnly, false);
         EXPECT_TRUE(formatOnly.ok);
         EXPECT_EQ(formatOnly.format, expected);
         EXPECT_EQ(formatOnly.levels, 1u);
     }
     Loaded kept;
-    Load(GrTestImageFile(Paletted(128)), &kept, true, true);
+    Load(GrWriterImageFile(Paletted(128)), &kept, true, true);
     ASSERT_TRUE(kept.ok);
     EXPECT_EQ(kept.format, GR_FORMAT_P8);
     ASSERT_NE(kept.palette, nullptr);
@@ -170,13 +170,13 @@ TEST(GrImageLoad, PalettedImagesExpandUnlessThePaletteIsWanted) {
 
 TEST(GrImageLoad, FormatOnlyLoadsAnswerFromTheHeader) {
     Loaded out;
-    Load(GrTestImageFile({ "DDS ", GR_FORMAT_DXT1, 64, 32, 7, 0, {}, {} }), &out, false);
+    Load(GrWriterImageFile({ "DDS ", GR_FORMAT_DXT1, 64, 32, 7, 0, {}, {} }), &out, false);
     EXPECT_TRUE(out.ok);
     EXPECT_EQ(out.format, GR_FORMAT_DXT1);
     EXPECT_EQ(out.dims.x, 64u);
     EXPECT_EQ(out.dims.y, 32u);
     EXPECT_EQ(out.levels, 7u);
-    std::vector<uint8_t> file = GrTestImageFile({ "TGA ", GR_FORMAT_ARGB8888, 4, 4, 1, 0, {}, Opaque(16) });
+    std::vector<uint8_t> file = GrWriterImageFile({ "TGA ", GR_FORMAT_ARGB8888, 4, 4, 1, 0, {}, Opaque(16) });
     EXPECT_EQ(AssertionOf([&] { uint32_t * palette; GrImageLoad((unsigned)file.size(), file.data(), nullptr, &palette, nullptr, nullptr, nullptr); }), "bits || !palette");
 }
 
@@ -191,11 +191,11 @@ TEST(GrImageLoad, HeadersOutsideTheBoundsAreRefusedBeforeAllocating) {
         { GR_IMAGE_MAX_DIM + 1, 4 },
         { 4, 0x80000000u },
     };
-    const std::vector<uint8_t> good = GrTestImageFile({ "DDS ", GR_FORMAT_ARGB8888, 4, 4, 1, 0, {}, Opaque(16) });
+    const std::vector<uint8_t> good = GrWriterImageFile({ "DDS ", GR_FORMAT_ARGB8888, 4, 4, 1, 0, {}, Opaque(16) });
     for (const Case & c : refused) {
         std::vector<uint8_t> file = good;
-        Patch(&file, GR_TEST_DDS_WIDTH, c.x);
-        Patch(&file, GR_TEST_DDS_HEIGHT, c.y);
+        Patch(&file, GR_WRITER_DDS_WIDTH, c.x);
+        Patch(&file, GR_WRITER_DDS_HEIGHT, c.y);
         Loaded out;
         Load(file, &out);
         EXPECT_FALSE(out.ok) << c.x << "x" << c.y;
@@ -205,8 +205,8 @@ TEST(GrImageLoad, HeadersOutsideTheBoundsAreRefusedBeforeAllocating) {
         EXPECT_EQ(out.levels, 0u);
     }
     // More levels than the chain: the chain is read, no more.
-    std::vector<uint8_t> file = GrTestImageFile({ "DDS ", GR_FORMAT_ARGB8888, 4, 2, 3, 0, {}, Opaque(8 + 2 + 1) });
-    Patch(&file, GR_TEST_DDS_MIPS, 40);
+    std::vector<uint8_t> file = GrWriterImageFile({ "DDS ", GR_FORMAT_ARGB8888, 4, 2, 3, 0, {}, Opaque(8 + 2 + 1) });
+    Patch(&file, GR_WRITER_DDS_MIPS, 40);
     file.resize(file.size() + 200, 0xab);
     Loaded out;
     Load(file, &out);
@@ -221,10 +221,10 @@ TEST(GrImageLoad, HeadersOutsideTheBoundsAreRefusedBeforeAllocating) {
 TEST(GrImageLoad, CubeMapsOnly) {
     std::vector<uint8_t> pixels = Bytes(64);
     Loaded plain;
-    std::vector<uint8_t> flat = GrTestImageFile({ "DDS ", GR_FORMAT_ARGB8888, 4, 4, 1, 0, {}, pixels });
+    std::vector<uint8_t> flat = GrWriterImageFile({ "DDS ", GR_FORMAT_ARGB8888, 4, 4, 1, 0, {}, pixels });
     EXPECT_FALSE(GrImageLoadCube((unsigned)flat.size(), flat.data(), &plain.bits, &plain.format, &plain.dims, &plain.levels));
     EXPECT_EQ(plain.format, GR_FORMATS);
-    std::vector<uint8_t> cube = GrTestImageFile({ "DDS ", GR_FORMAT_ARGB8888, 4, 4, 1, 2, {}, pixels });
+    std::vector<uint8_t> cube = GrWriterImageFile({ "DDS ", GR_FORMAT_ARGB8888, 4, 4, 1, 2, {}, pixels });
     void ** faces = nullptr;
     uint32_t format = 0;
     EXPECT_TRUE(GrImageLoadCube((unsigned)cube.size(), cube.data(), &faces, &format, nullptr, nullptr));
@@ -344,7 +344,7 @@ TEST(GrImageBlt, RectanglesKeepToBlocksAndMipsFillTheChain) {
 }
 
 TEST(GrImageBloatAtex, CompactFilesGrowTheirWholeChainThroughTheCore) {
-    std::vector<uint8_t> compact = GrTestImageFile({ "ATEX", GR_FORMAT_DXT1, 16, 16, 1, 0, {}, {} });
+    std::vector<uint8_t> compact = GrWriterImageFile({ "ATEX", GR_FORMAT_DXT1, 16, 16, 1, 0, {}, {} });
     Loaded before;
     Load(compact, &before, false);
     ASSERT_TRUE(before.ok);
@@ -358,7 +358,7 @@ TEST(GrImageBloatAtex, CompactFilesGrowTheirWholeChainThroughTheCore) {
     EXPECT_EQ(full.levels, 5u);
 
     // Other data is left alone.
-    std::vector<uint8_t> tga = GrTestImageFile({ "TGA ", GR_FORMAT_ARGB8888, 4, 4, 1, 0, {}, Opaque(16) });
+    std::vector<uint8_t> tga = GrWriterImageFile({ "TGA ", GR_FORMAT_ARGB8888, 4, 4, 1, 0, {}, Opaque(16) });
     ImgByteArray none(65536);
     EXPECT_EQ(GrImageBloatAtex((uint32_t)tga.size(), tga.data(), &none, nullptr), 0);
     EXPECT_EQ(none.Count(), 0u);

@@ -5,6 +5,7 @@
 #include "engine/gr/grperf.h"
 #include "engine/gr/grtest/grrecord.h"
 
+#include "base/rtl/math.h"
 #include "base/rtl/testcatch.h"
 
 #include <gtest/gtest.h>
@@ -72,12 +73,6 @@ protected:
     }
 };
 
-uint32_t Bits (float value) {
-    uint32_t bits;
-    std::memcpy(&bits, &value, 4);
-    return bits;
-}
-
 TEST_F(GrLightTest, ThreeLightsAreSentOnceAndAChangedOneAgainIntoItsSlot) {
     const uint8_t red[3] = { 255, 0, 51 };
     HGrLight a = Add(GrLightCreate(GR_LIGHT_DIRECTIONAL, red, 2.0f));
@@ -92,16 +87,16 @@ TEST_F(GrLightTest, ThreeLightsAreSentOnceAndAChangedOneAgainIntoItsSlot) {
     EXPECT_EQ(__builtin_popcount(mask), 3);
     // Directional lights come first; the payload is slot, type, colour,
     // second colour, vector, near and far.
-    const std::vector<uint32_t> & sentA = first[1][2] == Bits(2.0f) ? first[1] : first[0];
+    const std::vector<uint32_t> & sentA = first[1][2] == MathFloatBits(2.0f) ? first[1] : first[0];
     ASSERT_EQ(sentA.size(), 13u);
     EXPECT_EQ(sentA[0], IGrLightGetSlot(a));
     EXPECT_EQ(sentA[1], GR_LIGHT_DIRECTIONAL);
-    EXPECT_EQ(sentA[2], Bits(2.0f));
-    EXPECT_EQ(sentA[3], Bits(0.0f));
-    EXPECT_EQ(sentA[4], Bits(0.4f));
+    EXPECT_EQ(sentA[2], MathFloatBits(2.0f));
+    EXPECT_EQ(sentA[3], MathFloatBits(0.0f));
+    EXPECT_EQ(sentA[4], MathFloatBits(0.4f));
     EXPECT_EQ(sentA[5], 0u);
-    EXPECT_EQ(sentA[10], Bits(-1.0f));
-    EXPECT_EQ(sentA[11], Bits(UNATTENUATING_NEAR_DIST));
+    EXPECT_EQ(sentA[10], MathFloatBits(-1.0f));
+    EXPECT_EQ(sentA[11], MathFloatBits(UNATTENUATING_NEAR_DIST));
     EXPECT_EQ(first[2][1], GR_LIGHT_OMNI);
 
     EXPECT_TRUE(Select(nullptr, bound).empty());
@@ -111,7 +106,7 @@ TEST_F(GrLightTest, ThreeLightsAreSentOnceAndAChangedOneAgainIntoItsSlot) {
     auto again = Select(nullptr, bound);
     ASSERT_EQ(again.size(), 1u);
     EXPECT_EQ(again[0][0], slotB);
-    EXPECT_EQ(again[0][2], Bits(1.0f));
+    EXPECT_EQ(again[0][2], MathFloatBits(1.0f));
 
     // Closing the sub-frame forgets every owner.
     IGrLightReleaseAll();

@@ -2,9 +2,9 @@
 #include "engine/gr/grimage.h"
 #include "engine/gr/grlocal.h"
 #include "engine/gr/grtest/grrecord.h"
-#include "engine/gr/grtest/grtestfiles.h"
 #include "engine/gr/grtex.h"
 #include "engine/gr/grtex2d.h"
+#include "engine/gr/writer/grwriter.h"
 
 #include "base/os/win32/ostestfiles.h"
 #include "base/rtl/exe/file.h"
@@ -43,9 +43,9 @@ protected:
         GrRecordReset();
     }
 
-    std::wstring WriteFile (const wchar_t name[], const GrTestImage & image) {
+    std::wstring WriteFile (const wchar_t name[], const GrWriterImage & image) {
         std::wstring path = m_dir + L"\\" + name;
-        std::vector<uint8_t> bytes = GrTestImageFile(image);
+        std::vector<uint8_t> bytes = GrWriterImageFile(image);
         EXPECT_TRUE(TestWriteFile(path, std::string(bytes.begin(), bytes.end())));
         return path;
     }
@@ -184,7 +184,7 @@ TEST_F(GrTexture2dTest, RenderTargetsHaveOneLevelAndNoBits) {
 TEST_F(GrTexture2dTest, FilesThatFailDrawThePlaceholderWithTheirLogLine) {
     struct Case {
         const wchar_t * name;
-        GrTestImage image;
+        GrWriterImage image;
         const char * line;
     };
     const Case cases[] = {
@@ -320,8 +320,8 @@ protected:
         FileTestCloseArchive(m_archive);
         GrTexture2dTest::TearDown();
     }
-    void Store (FileId id, const GrTestImage & image) {
-        std::vector<uint8_t> bytes = GrTestImageFile(image);
+    void Store (FileId id, const GrWriterImage & image) {
+        std::vector<uint8_t> bytes = GrWriterImageFile(image);
         HFile file = FileOpenById(id, FILE_OPEN_WRITE, nullptr);
         ASSERT_TRUE(file);
         EXPECT_TRUE(FileWrite(file, bytes.data(), (unsigned)bytes.size()));
@@ -390,7 +390,7 @@ TEST_F(GrTextureArchiveTest, AFileThatIsNoTextureLeavesTheArchive) {
 TEST_F(GrTextureArchiveTest, AFrameDecodesFilesUntilItPassesTheBudget) {
     // Each file is a little over 32 KiB: the second one a frame decodes
     // passes its 65535 bytes and ends that frame's loading.
-    const GrTestImage image{ "TGA ", GR_FORMAT_ARGB8888, 128, 64, 1, 0, {}, Argb(128 * 64, 0x100) };
+    const GrWriterImage image{ "TGA ", GR_FORMAT_ARGB8888, 128, 64, 1, 0, {}, Argb(128 * 64, 0x100) };
     constexpr unsigned COUNT = 5;
     HGrTexture textures[COUNT];
     for (unsigned i = 0; i < COUNT; ++i)

@@ -1,7 +1,7 @@
 #include "engine/gr/grlocal.h"
-#include "engine/gr/grtest/grtestfiles.h"
 #include "engine/gr/grtex.h"
 #include "engine/gr/grtexcube.h"
+#include "engine/gr/writer/grwriter.h"
 
 #include "base/os/win32/ostestfiles.h"
 #include "base/rtl/exe/filetestutil.h"
@@ -21,7 +21,7 @@ std::wstring WriteCube (const std::wstring & dir, const wchar_t name[], uint32_t
         uint32_t v = 0xff000000 | (0x40 + i);
         std::memcpy(&pixels[i * 4], &v, 4);
     }
-    std::vector<uint8_t> file = GrTestImageFile({ "DDS ", GR_FORMAT_ARGB8888, 4, 4, 1, kind, {}, pixels });
+    std::vector<uint8_t> file = GrWriterImageFile({ "DDS ", GR_FORMAT_ARGB8888, 4, 4, 1, kind, {}, pixels });
     std::wstring path = dir + L"\\" + name;
     EXPECT_TRUE(TestWriteFile(path, std::string(file.begin(), file.end())));
     return path;

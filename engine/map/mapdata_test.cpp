@@ -400,7 +400,7 @@ TEST_F(MapArchiveTest, ThePathDataIsInSyncWhenItsStoredChecksumIsTheOneBuilt) {
     const MathVec2 dims = { 6144, 6144 };
     MapParams params;
     MapParamsCreate(&params, dims);
-    const TrnTestTerrain terrain = MapTestTerrain(params.rect, 0);
+    const TrnWriterTerrain terrain = MapWriterTerrain(params.rect, 0);
     const MapBytes bloated = MapWritePathBloated(params.rect, params.flags, MapWritePathStripped({ { 0, 0 } }), terrain, {});
     ASSERT_FALSE(bloated.empty());
     const uint32_t built = MapPathChecksum(bloated);

@@ -176,7 +176,7 @@ TEST(MapCubeMaps, SamplesSmallerThanFourByFourAreRefused) {
     for (const auto & size : sizes) {
         SCOPED_TRACE(testing::Message() << size.first << " x " << size.second);
         std::vector<uint8_t> pixels(size.first * size.second * 4, 0x80);
-        const MapBytes dds = GrTestImageFile({ "DDS ", GR_FORMAT_ARGB8888, size.first, size.second, 1, 2, {}, pixels });
+        const MapBytes dds = GrWriterImageFile({ "DDS ", GR_FORMAT_ARGB8888, size.first, size.second, 1, 2, {}, pixels });
         CLogCapture log;
         const MapBytes chunk = MapWriteCubeMaps({ { 1, 2, 3, 1, dds } });
         CubeMaps * cubes = CubeMapDataImport((unsigned)chunk.size(), chunk.data(), nullptr);

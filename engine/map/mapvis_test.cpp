@@ -64,8 +64,8 @@ protected:
         const float dims = (float)chunks * CHUNK_DIMS;
         MapParams params;
         MapParamsCreate(&params, { dims, dims });
-        TrnTestTerrain terrain = cells ? TrnTestMake(1, cells, cells, true) : MapTestTerrain(params.rect, 0);
-        MapTestSetHeights(&terrain, height);
+        TrnWriterTerrain terrain = cells ? TrnWriterMake(1, cells, cells, true) : MapWriterTerrain(params.rect, 0);
+        MapWriterSetHeights(&terrain, height);
         const MapBytes file = MapWriteTerrainMap({ dims, dims }, terrain);
         MsProgress progress;
         MapRecord * map = MapDataLoad(MAP_TYPE_CLIENT, L"vis.map", 0, (unsigned)file.size(), file.data(), &progress);

@@ -95,13 +95,13 @@ protected:
 };
 
 TEST_F(MdlBloatTest, WritesTheProcessedAndCollisionStreams) {
-    std::vector<uint8_t> file = mdltest::RiffFile(MODEL_RIFF_TYPE, {
-                                                                       { MODEL_CHUNK_PACKED_SKELETON, Skeleton() },
-                                                                       { MODEL_CHUNK_PACKED_TEXTURE_NAMES, Names() },
-                                                                       { MODEL_CHUNK_PACKED_EXTRA, U32s({ 1, 9 }) },
-                                                                       { MODEL_CHUNK_PACKED_COLLISION_POINTS, U32s({ 2, 1, 1, 2, 3, 4 }) },
-                                                                       { MODEL_CHUNK_PACKED_COLLISION_PLANES, U32s({ 1, 1, 3, 1, 5, 6, 7, 8 }) },
-                                                                   });
+    std::vector<uint8_t> file = mdlwriter::RiffFile(MODEL_RIFF_TYPE, {
+                                                                         { MODEL_CHUNK_PACKED_SKELETON, Skeleton() },
+                                                                         { MODEL_CHUNK_PACKED_TEXTURE_NAMES, Names() },
+                                                                         { MODEL_CHUNK_PACKED_EXTRA, U32s({ 1, 9 }) },
+                                                                         { MODEL_CHUNK_PACKED_COLLISION_POINTS, U32s({ 2, 1, 1, 2, 3, 4 }) },
+                                                                         { MODEL_CHUNK_PACKED_COLLISION_PLANES, U32s({ 1, 1, 3, 1, 5, 6, 7, 8 }) },
+                                                                     });
     ASSERT_TRUE(ModelBloatFile(0x1234, (unsigned)file.size(), file.data(), nullptr));
     std::vector<uint8_t> processed = Stream(0x1234, MODEL_STREAM_PROCESSED);
     std::vector<uint8_t> collision = Stream(0x1234, MODEL_STREAM_COLLISION);
@@ -124,11 +124,11 @@ TEST_F(MdlBloatTest, WritesTheProcessedAndCollisionStreams) {
 
 TEST_F(MdlBloatTest, AFailedChunkLeavesTheOthers) {
     std::vector<uint8_t> badNames = { 1, 0, 0 };
-    std::vector<uint8_t> file = mdltest::RiffFile(MODEL_RIFF_TYPE, {
-                                                                       { MODEL_CHUNK_PACKED_SKELETON, Skeleton() },
-                                                                       { MODEL_CHUNK_PACKED_SOUND_NAMES, badNames },
-                                                                       { MODEL_CHUNK_PACKED_COLLISION_PLANES, U32s({ 1, 0, 0 }) },
-                                                                   });
+    std::vector<uint8_t> file = mdlwriter::RiffFile(MODEL_RIFF_TYPE, {
+                                                                         { MODEL_CHUNK_PACKED_SKELETON, Skeleton() },
+                                                                         { MODEL_CHUNK_PACKED_SOUND_NAMES, badNames },
+                                                                         { MODEL_CHUNK_PACKED_COLLISION_PLANES, U32s({ 1, 0, 0 }) },
+                                                                     });
     LogQueue * log = LogQueueCreate(0);
     EXPECT_FALSE(ModelBloatFile(0x1235, (unsigned)file.size(), file.data(), nullptr));
     std::vector<std::wstring> lines;
@@ -148,7 +148,7 @@ TEST_F(MdlBloatTest, AFailedChunkLeavesTheOthers) {
 }
 
 TEST_F(MdlBloatTest, OtherContainersWriteNothing) {
-    std::vector<uint8_t> file = mdltest::RiffFile(8, { { MODEL_CHUNK_PACKED_SKELETON, Skeleton() } });
+    std::vector<uint8_t> file = mdlwriter::RiffFile(8, { { MODEL_CHUNK_PACKED_SKELETON, Skeleton() } });
     EXPECT_TRUE(ModelBloatFile(0x1236, (unsigned)file.size(), file.data(), nullptr));
     EXPECT_FALSE(ArchiveHasFile(nullptr, 0x1236, MODEL_STREAM_PROCESSED));
     const uint8_t junk[3] = { 1, 2, 3 };
@@ -158,7 +158,7 @@ TEST_F(MdlBloatTest, OtherContainersWriteNothing) {
 
 TEST_F(MdlBloatTest, InterfaceImagesWaitForTheSecondCall) {
     std::vector<uint8_t> image = U32s({ 1, 0, 1, 16, 0xabcdef });
-    std::vector<uint8_t> file = mdltest::RiffFile(MODEL_RIFF_TYPE_UI, { { MODEL_CHUNK_PACKED_SKELETON, Skeleton() }, { MODEL_CHUNK_UI_IMAGE, image }, { MODEL_CHUNK_UI_IMAGE2, U32s({ 42 }) } });
+    std::vector<uint8_t> file = mdlwriter::RiffFile(MODEL_RIFF_TYPE_UI, { { MODEL_CHUNK_PACKED_SKELETON, Skeleton() }, { MODEL_CHUNK_UI_IMAGE, image }, { MODEL_CHUNK_UI_IMAGE2, U32s({ 42 }) } });
     ModelBloatState * state = nullptr;
     EXPECT_TRUE(ModelBloatFile(0x1237, (unsigned)file.size(), file.data(), &state));
     EXPECT_TRUE(state);
@@ -201,10 +201,10 @@ TEST_F(MdlBloatTest, AnimationFilesCombine) {
         EXPECT_TRUE(ModelBloatFile(id, (unsigned)file.size(), file.data(), nullptr));
     };
     // B lists itself and A: a file on its own path is refused.
-    store(0x2001, mdltest::RiffFile(MODEL_RIFF_TYPE, { { MODEL_CHUNK_PACKED_SKELETON, Skeleton(1, { 5, 7 }, 1000) } }));
-    store(0x2002, mdltest::RiffFile(MODEL_RIFF_TYPE, { { MODEL_CHUNK_PACKED_SKELETON, Skeleton(1, { 3, 7 }, 2000) }, { MODEL_CHUNK_ANIM_FILES, AnimList({ 0x2002 }) } }));
-    store(0x2003, mdltest::RiffFile(MODEL_RIFF_TYPE, { { MODEL_CHUNK_PACKED_SKELETON, Skeleton(9, { 4 }, 3000) } }));
-    std::vector<uint8_t> model = mdltest::RiffFile(MODEL_RIFF_TYPE, { { MODEL_CHUNK_PACKED_SKELETON, Skeleton(1, { 5 }, 0) }, { MODEL_CHUNK_ANIM_FILES, AnimList({ 0x2001, 0x2003, 0x2002, 0x2009 }) } });
+    store(0x2001, mdlwriter::RiffFile(MODEL_RIFF_TYPE, { { MODEL_CHUNK_PACKED_SKELETON, Skeleton(1, { 5, 7 }, 1000) } }));
+    store(0x2002, mdlwriter::RiffFile(MODEL_RIFF_TYPE, { { MODEL_CHUNK_PACKED_SKELETON, Skeleton(1, { 3, 7 }, 2000) }, { MODEL_CHUNK_ANIM_FILES, AnimList({ 0x2002 }) } }));
+    store(0x2003, mdlwriter::RiffFile(MODEL_RIFF_TYPE, { { MODEL_CHUNK_PACKED_SKELETON, Skeleton(9, { 4 }, 3000) } }));
+    std::vector<uint8_t> model = mdlwriter::RiffFile(MODEL_RIFF_TYPE, { { MODEL_CHUNK_PACKED_SKELETON, Skeleton(1, { 5 }, 0) }, { MODEL_CHUNK_ANIM_FILES, AnimList({ 0x2001, 0x2003, 0x2002, 0x2009 }) } });
     LogQueue * log = LogQueueCreate(0);
     ASSERT_TRUE(ModelBloatFile(0x2000, (unsigned)model.size(), model.data(), nullptr));
     std::vector<std::wstring> lines = Lines(log);
@@ -252,17 +252,17 @@ TEST_F(MdlBloatTest, AnimationFilesCombine) {
 // writers make, against the golden files in testdata (rewritten with
 // ZQ_MODEL_GOLDEN_WRITE=1).
 TEST_F(MdlBloatTest, GoldenStreams) {
-    mdltest::Geometry geometry = mdltest::RichGeometry();
+    mdlwriter::Geometry geometry = mdlwriter::RichGeometry();
     geometry.reduce[0] = 1e-3f;
     geometry.reduce[1] = 1e-2f;
-    geometry.geosets.push_back(mdltest::Grid(6, 6));
-    std::vector<uint8_t> file = mdltest::RiffFile(MODEL_RIFF_TYPE, {
-                                                                       { MODEL_CHUNK_PACKED_GEOMETRY, geometry.Pack() },
-                                                                       { MODEL_CHUNK_PACKED_SKELETON, mdltest::Skeleton().Pack() },
-                                                                       { MODEL_CHUNK_PACKED_TEXTURE_NAMES, Names() },
-                                                                       { MODEL_CHUNK_PACKED_COLLISION_POINTS, U32s({ 2, 1, 1, 2, 3, 4 }) },
-                                                                       { MODEL_CHUNK_PACKED_COLLISION_PLANES, U32s({ 1, 1, 3, 1, 5, 6, 7, 8 }) },
-                                                                   });
+    geometry.geosets.push_back(mdlwriter::Grid(6, 6));
+    std::vector<uint8_t> file = mdlwriter::RiffFile(MODEL_RIFF_TYPE, {
+                                                                         { MODEL_CHUNK_PACKED_GEOMETRY, geometry.Pack() },
+                                                                         { MODEL_CHUNK_PACKED_SKELETON, mdlwriter::Skeleton().Pack() },
+                                                                         { MODEL_CHUNK_PACKED_TEXTURE_NAMES, Names() },
+                                                                         { MODEL_CHUNK_PACKED_COLLISION_POINTS, U32s({ 2, 1, 1, 2, 3, 4 }) },
+                                                                         { MODEL_CHUNK_PACKED_COLLISION_PLANES, U32s({ 1, 1, 3, 1, 5, 6, 7, 8 }) },
+                                                                     });
     ASSERT_TRUE(ModelBloatFile(0x3000, (unsigned)file.size(), file.data(), nullptr));
     const struct {
         unsigned stream;
@@ -301,7 +301,7 @@ TEST(MdlBloatFaults, AFailedStreamWriteGivesFalse) {
     HArchive archive = ArchiveOpen(dir.Path(L"faulty.dat").c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
     ASSERT_TRUE(archive) << error;
     ArchiveSetDefault(archive);
-    std::vector<uint8_t> file = mdltest::RiffFile(MODEL_RIFF_TYPE, { { MODEL_CHUNK_PACKED_SKELETON, Skeleton() } });
+    std::vector<uint8_t> file = mdlwriter::RiffFile(MODEL_RIFF_TYPE, { { MODEL_CHUNK_PACKED_SKELETON, Skeleton() } });
     faults.FailWritesAfter(0);
     EXPECT_FALSE(ModelBloatFile(0x5000, (unsigned)file.size(), file.data(), nullptr));
     EXPECT_GT(faults.FailedWrites(), 0);

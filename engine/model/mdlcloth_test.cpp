@@ -14,9 +14,9 @@
 
 namespace {
 
-using mdltest::Block;
-using mdltest::PackedCloth;
-using mdltest::Sheet;
+using mdlwriter::Block;
+using mdlwriter::PackedCloth;
+using mdlwriter::Sheet;
 
 // The processed record as fields and sections.
 struct Processed {

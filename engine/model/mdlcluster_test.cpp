@@ -14,7 +14,7 @@ protected:
         ModelFile file;
         file.geometry.layeredLayers = {};
         file.geometry.binary = { { 0, 0, 0 } };
-        mdltest::Geoset g = mdltest::Grid(1, 1);
+        mdlwriter::Geoset g = mdlwriter::Grid(1, 1);
         g.material = 0;
         file.geometry.geosets = { g };
         file.textures = { texture };

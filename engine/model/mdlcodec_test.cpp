@@ -12,8 +12,8 @@
 
 namespace {
 
-using mdltest::EncodeRun;
-using mdltest::EncodeWord;
+using mdlwriter::EncodeRun;
+using mdlwriter::EncodeWord;
 
 // The lines logged while it lives.
 class LogCapture {

@@ -5,6 +5,7 @@
 
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
+#include "base/rtl/math.h"
 #include "base/services/riff.h"
 #include "engine/gr/grgeo.h"
 #include "engine/gr/grtrans.h"
@@ -76,12 +77,6 @@ void AppendRecords (CCollisionFile * f, uint32_t chunk, uint32_t version, bool n
         r.Bytes(out->Ptr() + first, (uint64_t)count * sizeof(ModelCollisionRecord));
     }
     RiffUnlockChunk(f->riff, chunk);
-}
-
-uint32_t Bits (float f) {
-    uint32_t u;
-    memcpy(&u, &f, 4);
-    return u;
 }
 
 } // namespace
@@ -262,7 +257,7 @@ uint32_t IModelBuildCollisionGeoset (IModel * model, const MathVec3 * point, uns
             const MathVec3 & p = s_triangles[t].p[k];
             MathVec3 & v = s_vertices[3 * t + k];
             v = { m.m[0][0] * p.x + m.m[0][1] * p.y + m.m[0][2] * p.z + m.m[0][3], m.m[1][0] * p.x + m.m[1][1] * p.y + m.m[1][2] * p.z + m.m[1][3], m.m[2][0] * p.x + m.m[2][1] * p.y + m.m[2][2] * p.z + m.m[2][3] };
-            h = (h << 4) ^ Bits(v.z) ^ Bits(v.x) ^ Bits(v.y);
+            h = (h << 4) ^ MathFloatBits(v.z) ^ MathFloatBits(v.x) ^ MathFloatBits(v.y);
         }
     }
     // The checksum alone would leave a caller without a geoset when a

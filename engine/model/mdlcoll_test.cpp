@@ -61,7 +61,7 @@ TEST_F(MdlCollisionTest, ChunksAreReadByVersionAndSize) {
     FileId id = 0x7310;
     for (const auto & c : cases) {
         SCOPED_TRACE(c.what);
-        StoreStream(++id, MODEL_STREAM_COLLISION, mdltest::RiffFile(MODEL_RIFF_TYPE, c.chunks));
+        StoreStream(++id, MODEL_STREAM_COLLISION, mdlwriter::RiffFile(MODEL_RIFF_TYPE, c.chunks));
         HFile f = ModelOpenCollisionFile(IdPath(id).c_str(), nullptr);
         ASSERT_TRUE(f);
         uint32_t first = 7, second = 7;

@@ -34,7 +34,7 @@ protected:
     void Collision (FileId id, const std::vector<std::pair<uint32_t, std::vector<uint8_t>>> & chunks) {
         HFile f = FileOpenIdStream(nullptr, id, MODEL_STREAM_COLLISION, FILE_OPEN_WRITE, nullptr);
         ASSERT_TRUE(f);
-        const std::vector<uint8_t> bytes = mdltest::RiffFile(MODEL_RIFF_TYPE, chunks);
+        const std::vector<uint8_t> bytes = mdlwriter::RiffFile(MODEL_RIFF_TYPE, chunks);
         EXPECT_TRUE(FileWrite(f, bytes.data(), (unsigned)bytes.size()));
         EXPECT_TRUE(FileClose(f));
     }
@@ -147,8 +147,8 @@ TEST_F(MdlDebugTest, PathOutlines) {
 // lines only. Each line's second vertex is moved by 4 times the vector.
 TEST_F(MdlDebugTest, NormalLinesOverTheWholeModel) {
     ModelFile file;
-    mdltest::Geoset & big = file.geometry.geosets[0];
-    big = mdltest::Grid(9, 9);
+    mdlwriter::Geoset & big = file.geometry.geosets[0];
+    big = mdlwriter::Grid(9, 9);
     big.material = 0;
     big.flags |= 0x8;
     for (unsigned i = 0; i < big.VertexCount(); ++i)
@@ -187,7 +187,7 @@ TEST_F(MdlDebugTest, NormalLinesOverTheWholeModel) {
 // red; the copy keeps positions and group words.
 TEST_F(MdlDebugTest, VertexGroupColours) {
     ModelFile file;
-    mdltest::Geoset & g = file.geometry.geosets[0];
+    mdlwriter::Geoset & g = file.geometry.geosets[0];
     // Grid(2, 2): nine vertices, the first four of one bone, the rest of two.
     g.groupVertices = { 4, 5 };
     g.boneCounts = { 1, 2 };

@@ -467,10 +467,10 @@ TEST_F(MdlFxTest, SubmodelColoursFromTracks) {
 // while the model is at a reduced detail level.
 TEST_F(MdlFxTest, ClothsStepAndFollowTheDetailLevel) {
     ModelFile file = Plain();
-    mdltest::PackedCloth sheet = mdltest::Sheet(3, 3);
+    mdlwriter::PackedCloth sheet = mdlwriter::Sheet(3, 3);
     sheet.material = 1;
     file.geometry.flags |= MDL_GEOMETRY_CLOTHS;
-    file.geometry.clothBlock = mdltest::Block({ sheet.Bytes() });
+    file.geometry.clothBlock = mdlwriter::Block({ sheet.Bytes() });
     Store(0x7110, file);
     HModel model = Create(0x7110);
     ASSERT_TRUE(ModelIsReady(model));

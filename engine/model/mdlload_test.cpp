@@ -6,6 +6,7 @@
 #include "engine/gr/grmat.h"
 #include "engine/model/mdlbloat.h"
 #include "engine/model/mdldecomp.h"
+#include "engine/model/mdltestcodec.h"
 #include "engine/model/writer/mdlwriter.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +35,7 @@ std::vector<uint8_t> NameList (unsigned count, uint32_t version = 0) {
 }
 
 // The processed skeleton of the test writer's packed one.
-std::vector<uint8_t> ProcessedSkeleton (const mdltest::Skeleton & s = {}) {
+std::vector<uint8_t> ProcessedSkeleton (const mdlwriter::Skeleton & s = {}) {
     std::vector<uint8_t> packed = s.Pack();
     TArray<uint8_t> out, cylinders;
     uint32_t classFlags;
@@ -43,12 +44,12 @@ std::vector<uint8_t> ProcessedSkeleton (const mdltest::Skeleton & s = {}) {
 }
 
 // The packed model file of the writer's skeleton with its name lists.
-std::vector<uint8_t> PackedModel (const mdltest::Skeleton & s = {}) {
-    return mdltest::RiffFile(MODEL_RIFF_TYPE, { { MODEL_CHUNK_PACKED_SKELETON, s.Pack() }, { MODEL_CHUNK_PACKED_SOUND_NAMES, NameList(6, 1) }, { MODEL_CHUNK_PACKED_SPAWN_NAMES, NameList(6, 1) } });
+std::vector<uint8_t> PackedModel (const mdlwriter::Skeleton & s = {}) {
+    return mdlwriter::RiffFile(MODEL_RIFF_TYPE, { { MODEL_CHUNK_PACKED_SKELETON, s.Pack() }, { MODEL_CHUNK_PACKED_SOUND_NAMES, NameList(6, 1) }, { MODEL_CHUNK_PACKED_SPAWN_NAMES, NameList(6, 1) } });
 }
 
 int LoadCode (const std::vector<uint8_t> & skeleton, ModelSkel * skel) {
-    std::vector<uint8_t> file = mdltest::RiffFile(MODEL_RIFF_TYPE, { { MODEL_CHUNK_SKELETON, skeleton }, { MODEL_CHUNK_SOUND_NAMES, NameList(6) }, { MODEL_CHUNK_SPAWN_NAMES, NameList(6) } });
+    std::vector<uint8_t> file = mdlwriter::RiffFile(MODEL_RIFF_TYPE, { { MODEL_CHUNK_SKELETON, skeleton }, { MODEL_CHUNK_SOUND_NAMES, NameList(6) }, { MODEL_CHUNK_SPAWN_NAMES, NameList(6) } });
     HRiff riff = RiffOpen(0, (unsigned)file.size(), file.data());
     int code = IMdlLoadSkeleton(skel, L"test", riff);
     HandleClose(riff);
@@ -197,7 +198,7 @@ TEST(MdlLoadSkeleton, IndicesPastTheirTablesAreRefused) {
     };
     for (const Case & c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<uint8_t> file = mdltest::RiffFile(MODEL_RIFF_TYPE, { { MODEL_CHUNK_SKELETON, ProcessedSkeleton() }, { MODEL_CHUNK_SOUND_NAMES, NameList(c.soundNames) }, { MODEL_CHUNK_SPAWN_NAMES, NameList(c.spawnNames) } });
+        std::vector<uint8_t> file = mdlwriter::RiffFile(MODEL_RIFF_TYPE, { { MODEL_CHUNK_SKELETON, ProcessedSkeleton() }, { MODEL_CHUNK_SOUND_NAMES, NameList(c.soundNames) }, { MODEL_CHUNK_SPAWN_NAMES, NameList(c.spawnNames) } });
         HRiff riff = RiffOpen(0, (unsigned)file.size(), file.data());
         ModelSkel * skel = IMdlSkelCreate(L"indices");
         EXPECT_EQ(IMdlLoadSkeleton(skel, L"indices", riff), c.code);
@@ -291,7 +292,7 @@ TEST_F(MdlLoadTest, ABadProcessedSkeletonIsRebloatedOnce) {
     Store(0x4002, MODEL_STREAM_SOURCE, PackedModel());
     std::vector<uint8_t> bad = ProcessedSkeleton();
     Set<uint32_t>(&bad, 0, 37);
-    Store(0x4002, MODEL_STREAM_PROCESSED, mdltest::RiffFile(MODEL_RIFF_TYPE, { { MODEL_CHUNK_SKELETON, bad } }));
+    Store(0x4002, MODEL_STREAM_PROCESSED, mdlwriter::RiffFile(MODEL_RIFF_TYPE, { { MODEL_CHUNK_SKELETON, bad } }));
     LogQueue * log = LogQueueCreate(0);
     ModelSkel * skel = nullptr;
     ModelLoadData(IdPath(0x4002).c_str(), nullptr, &skel, nullptr);
@@ -308,7 +309,7 @@ TEST_F(MdlLoadTest, ABadProcessedSkeletonIsRebloatedOnce) {
 
 TEST_F(MdlLoadTest, AStandAloneFileWithoutSkeletonIsEmpty) {
     std::wstring path = m_dir.Path(L"empty.mdl");
-    std::vector<uint8_t> bytes = mdltest::RiffFile(MODEL_RIFF_TYPE, { { MODEL_CHUNK_TEXTURE_NAMES, NameList(1) } });
+    std::vector<uint8_t> bytes = mdlwriter::RiffFile(MODEL_RIFF_TYPE, { { MODEL_CHUNK_TEXTURE_NAMES, NameList(1) } });
     HFile f = FileOpen(path.c_str(), FILE_OPEN_WRITE, nullptr);
     ASSERT_TRUE(f);
     EXPECT_TRUE(FileWrite(f, bytes.data(), (unsigned)bytes.size()));
@@ -331,7 +332,7 @@ TEST_F(MdlLoadTest, AStandAloneFileWithoutSkeletonIsEmpty) {
 
 TEST_F(MdlLoadTest, LineageSkeletonsAreHeld) {
     // The animation file: the same signatures and bones, other sequences.
-    mdltest::Skeleton anim;
+    mdlwriter::Skeleton anim;
     anim.sequences = { { 40, 0, 10, 0, 0, 1, 0 } };
     anim.sounds.clear();
     Store(0x4010, MODEL_STREAM_SOURCE, PackedModel(anim));
@@ -339,8 +340,8 @@ TEST_F(MdlLoadTest, LineageSkeletonsAreHeld) {
     std::wstring animPath = IdPath(0x4010);
     std::vector<uint8_t> list = U32s({ 1, 1 });
     list.insert(list.end(), (const uint8_t *)animPath.c_str(), (const uint8_t *)(animPath.c_str() + animPath.size() + 1));
-    mdltest::Skeleton model;
-    std::vector<uint8_t> packed = mdltest::RiffFile(MODEL_RIFF_TYPE, { { MODEL_CHUNK_PACKED_SKELETON, model.Pack() }, { MODEL_CHUNK_PACKED_SOUND_NAMES, NameList(6, 1) }, { MODEL_CHUNK_PACKED_SPAWN_NAMES, NameList(6, 1) }, { MODEL_CHUNK_ANIM_FILES, list } });
+    mdlwriter::Skeleton model;
+    std::vector<uint8_t> packed = mdlwriter::RiffFile(MODEL_RIFF_TYPE, { { MODEL_CHUNK_PACKED_SKELETON, model.Pack() }, { MODEL_CHUNK_PACKED_SOUND_NAMES, NameList(6, 1) }, { MODEL_CHUNK_PACKED_SPAWN_NAMES, NameList(6, 1) }, { MODEL_CHUNK_ANIM_FILES, list } });
     Store(0x4011, MODEL_STREAM_SOURCE, packed);
     ModelSkel * skel = nullptr;
     ModelLoadData(IdPath(0x4011).c_str(), nullptr, &skel, nullptr);
@@ -365,7 +366,7 @@ namespace {
 // The processed geometry of the writer's rich geometry, without clouds
 // (their zero records name no emitters).
 std::vector<uint8_t> ProcessedGeometry () {
-    mdltest::Geometry g = mdltest::RichGeometry();
+    mdlwriter::Geometry g = mdlwriter::RichGeometry();
     g.flags &= ~MDL_GEOMETRY_CLOUDS;
     std::vector<uint8_t> packed = g.Pack();
     TArray<uint8_t> out;
@@ -480,9 +481,9 @@ TEST(MdlLoadGeometry, FlagConversions) {
 }
 
 TEST_F(MdlLoadTest, GeometryAndSkeletonTogether) {
-    mdltest::Geometry geometry = mdltest::RichGeometry();
+    mdlwriter::Geometry geometry = mdlwriter::RichGeometry();
     geometry.flags &= ~MDL_GEOMETRY_CLOUDS;
-    std::vector<uint8_t> packed = mdltest::RiffFile(MODEL_RIFF_TYPE, { { MODEL_CHUNK_PACKED_GEOMETRY, geometry.Pack() }, { MODEL_CHUNK_PACKED_SKELETON, mdltest::Skeleton().Pack() }, { MODEL_CHUNK_PACKED_TEXTURE_NAMES, NameList(2, 1) }, { MODEL_CHUNK_PACKED_MATERIAL_NAMES, NameList(1, 1) }, { MODEL_CHUNK_PACKED_SOUND_NAMES, NameList(6, 1) }, { MODEL_CHUNK_PACKED_SPAWN_NAMES, NameList(6, 1) } });
+    std::vector<uint8_t> packed = mdlwriter::RiffFile(MODEL_RIFF_TYPE, { { MODEL_CHUNK_PACKED_GEOMETRY, geometry.Pack() }, { MODEL_CHUNK_PACKED_SKELETON, mdlwriter::Skeleton().Pack() }, { MODEL_CHUNK_PACKED_TEXTURE_NAMES, NameList(2, 1) }, { MODEL_CHUNK_PACKED_MATERIAL_NAMES, NameList(1, 1) }, { MODEL_CHUNK_PACKED_SOUND_NAMES, NameList(6, 1) }, { MODEL_CHUNK_PACKED_SPAWN_NAMES, NameList(6, 1) } });
     Store(0x4020, MODEL_STREAM_SOURCE, packed);
     ModelGeom * geom = nullptr;
     ModelSkel * skel = nullptr;
@@ -513,9 +514,9 @@ TEST_F(MdlLoadTest, AFileMissingAtFirstIsReadOnceDelivered) {
     EXPECT_EQ(emptyGeom->GeosetCount(), 0u);
     IMdlDataAddRef(emptyGeom);
     IMdlDataAddRef(emptySkel);
-    mdltest::Geometry geometry = mdltest::RichGeometry();
+    mdlwriter::Geometry geometry = mdlwriter::RichGeometry();
     geometry.flags &= ~MDL_GEOMETRY_CLOUDS;
-    Store(0x4030, MODEL_STREAM_SOURCE, mdltest::RiffFile(MODEL_RIFF_TYPE, { { MODEL_CHUNK_PACKED_GEOMETRY, geometry.Pack() }, { MODEL_CHUNK_PACKED_SKELETON, mdltest::Skeleton().Pack() }, { MODEL_CHUNK_PACKED_TEXTURE_NAMES, NameList(2, 1) }, { MODEL_CHUNK_PACKED_MATERIAL_NAMES, NameList(1, 1) }, { MODEL_CHUNK_PACKED_SOUND_NAMES, NameList(6, 1) }, { MODEL_CHUNK_PACKED_SPAWN_NAMES, NameList(6, 1) } }));
+    Store(0x4030, MODEL_STREAM_SOURCE, mdlwriter::RiffFile(MODEL_RIFF_TYPE, { { MODEL_CHUNK_PACKED_GEOMETRY, geometry.Pack() }, { MODEL_CHUNK_PACKED_SKELETON, mdlwriter::Skeleton().Pack() }, { MODEL_CHUNK_PACKED_TEXTURE_NAMES, NameList(2, 1) }, { MODEL_CHUNK_PACKED_MATERIAL_NAMES, NameList(1, 1) }, { MODEL_CHUNK_PACKED_SOUND_NAMES, NameList(6, 1) }, { MODEL_CHUNK_PACKED_SPAWN_NAMES, NameList(6, 1) } }));
     ModelGeom * geom = nullptr;
     ModelSkel * skel = nullptr;
     ModelLoadData(path.c_str(), &geom, &skel, nullptr);

@@ -90,14 +90,14 @@ TEST_F(MdlModelTest, AGeosetMaterialPastTheTableLeavesTheRecordNotReady) {
 
 TEST_F(MdlModelTest, ClothsFollowTheGeosets) {
     ModelFile file;
-    mdltest::PackedCloth sheet = mdltest::Sheet(3, 3);
+    mdlwriter::PackedCloth sheet = mdlwriter::Sheet(3, 3);
     sheet.material = 1;
     file.geometry.flags |= MDL_GEOMETRY_CLOTHS;
-    file.geometry.clothBlock = mdltest::Block({ sheet.Bytes() });
+    file.geometry.clothBlock = mdlwriter::Block({ sheet.Bytes() });
     Store(0x5007, file);
-    file.geometry.clothBlock = mdltest::Block({ sheet.Bytes(), sheet.Bytes() });
+    file.geometry.clothBlock = mdlwriter::Block({ sheet.Bytes(), sheet.Bytes() });
     sheet.material = 2;
-    file.geometry.clothBlock = mdltest::Block({ mdltest::Sheet(3, 3).Bytes(), sheet.Bytes() });
+    file.geometry.clothBlock = mdlwriter::Block({ mdlwriter::Sheet(3, 3).Bytes(), sheet.Bytes() });
     Store(0x5008, file);
 
     HModel model = Create(0x5007);
@@ -113,10 +113,10 @@ TEST_F(MdlModelTest, ClothsFollowTheGeosets) {
 
     // A cloth whose material is past the table, or whose transform is past
     // the transform slots: not ready, logged.
-    mdltest::PackedCloth distant = mdltest::Sheet(3, 3);
+    mdlwriter::PackedCloth distant = mdlwriter::Sheet(3, 3);
     distant.material = 1;
     distant.table2 = { 100000 };
-    file.geometry.clothBlock = mdltest::Block({ distant.Bytes() });
+    file.geometry.clothBlock = mdlwriter::Block({ distant.Bytes() });
     Store(0x5009, file);
     const struct {
         FileId id;
@@ -533,10 +533,10 @@ TEST_F(MdlModelTest, Queries) {
 // combined into a composite: whatever loads builds without an assertion.
 TEST_F(MdlModelTest, DamagedModelFilesBuildOrArePlaceholders) {
     ModelFile file;
-    mdltest::PackedCloth sheet = mdltest::Sheet(3, 3);
+    mdlwriter::PackedCloth sheet = mdlwriter::Sheet(3, 3);
     sheet.material = 1;
     file.geometry.flags |= MDL_GEOMETRY_CLOTHS | MDL_GEOMETRY_VISIBILITY | MDL_GEOMETRY_CLOUDS | MDL_GEOMETRY_STREAKS | MDL_GEOMETRY_LIGHTNINGS | MDL_GEOMETRY_LIGHTS;
-    file.geometry.clothBlock = mdltest::Block({ sheet.Bytes() });
+    file.geometry.clothBlock = mdlwriter::Block({ sheet.Bytes() });
     file.geometry.visibilityLists = { 1, 0, 2 };
     file.geometry.cloudRecord = CloudRecord(1, 2, 3);
     file.geometry.streaks[0] = 1;
@@ -622,8 +622,8 @@ TEST_F(MdlCompositeTest, ReadyOnceCombinedAndLinksKept) {
     // track: one geoset of all their vertices and triangles.
     const ModelGeom * geom = Geom(model);
     ASSERT_EQ(geom->GeosetCount(), 1u);
-    const mdltest::Geoset & a = first.geometry.geosets[0];
-    const mdltest::Geoset & b = first.geometry.geosets[1];
+    const mdlwriter::Geoset & a = first.geometry.geosets[0];
+    const mdlwriter::Geoset & b = first.geometry.geosets[1];
     EXPECT_EQ(IMdlGeosetView(geom, 0).vertexCount, 2 * a.VertexCount() + b.VertexCount());
     EXPECT_EQ(IMdlGeosetView(geom, 0).counts[0], (uint32_t)(2 * a.indices.size() + b.indices.size()));
     EXPECT_EQ(geom->m_layeredMaterials.size(), 7u);
@@ -687,11 +687,11 @@ TEST_F(MdlCompositeTest, VisibilityTracksKeepGeosetsApart) {
 
 TEST_F(MdlCompositeTest, ClothsAndCloudsComeAlong) {
     ModelFile first, second;
-    mdltest::PackedCloth sheet = mdltest::Sheet(3, 3);
+    mdlwriter::PackedCloth sheet = mdlwriter::Sheet(3, 3);
     sheet.material = 1;
     sheet.table2 = { 2 };
     first.geometry.flags |= MDL_GEOMETRY_CLOTHS;
-    first.geometry.clothBlock = mdltest::Block({ sheet.Bytes() });
+    first.geometry.clothBlock = mdlwriter::Block({ sheet.Bytes() });
     second.geometry.flags |= MDL_GEOMETRY_CLOUDS;
     second.geometry.cloudRecord = CloudRecord(1, 0, 0);
     Store(0x5141, first);
@@ -723,7 +723,7 @@ TEST_F(MdlCompositeTest, ClothsAndCloudsComeAlong) {
 TEST_F(MdlCompositeTest, SeamVerticesAreWelded) {
     ModelFile first, second;
     for (ModelFile * f : { &first, &second }) {
-        mdltest::Geoset g = mdltest::Grid(1, 1);
+        mdlwriter::Geoset g = mdlwriter::Grid(1, 1);
         g.material = 0;
         g.seamVertices = { 1, 3 };
         g.seamKeys = { 11, 13 };
@@ -749,7 +749,7 @@ TEST_F(MdlCompositeTest, SeamVerticesAreWelded) {
     const unsigned stride = GrFvfGetStride(fvf);
     const uint8_t * indices = g + MDL_GEOSET_HEADER_BYTES;
     const uint8_t * vertices = indices + 2 * Word(g, 4);
-    const mdltest::Geoset & a = first.geometry.geosets[0];
+    const mdlwriter::Geoset & a = first.geometry.geosets[0];
     std::vector<uint16_t> second6(6);
     memcpy(second6.data(), indices + 2 * a.indices.size(), 12);
     for (size_t i = 0; i < 6; ++i) {
@@ -767,7 +767,7 @@ TEST_F(MdlCompositeTest, SeamVerticesAreWelded) {
 
 TEST_F(MdlCompositeTest, PartsWithTangentsAreCopiedByteForByte) {
     ModelFile part;
-    mdltest::Geoset g = mdltest::Grid(1, 1);
+    mdlwriter::Geoset g = mdlwriter::Grid(1, 1);
     g.material = 0;
     g.flags = 0x8 | 0x10;
     for (unsigned v = 0; v < g.VertexCount(); ++v) {
@@ -815,7 +815,7 @@ namespace {
 // seam vertex of key 77 when asked.
 ModelFile BoundPart (uint8_t slot, bool seam) {
     ModelFile part;
-    mdltest::Geoset g = mdltest::Grid(1, 1);
+    mdlwriter::Geoset g = mdlwriter::Grid(1, 1);
     g.material = 0;
     g.boneIndices = { slot };
     if (seam) {
@@ -964,7 +964,7 @@ TEST_F(MdlCompositeTest, EachSetOfTransformsIsOneGroup) {
     }
     ASSERT_EQ(sets.size(), 30u);
     ModelFile part;
-    mdltest::Geoset g = mdltest::Grid(5, 5);
+    mdlwriter::Geoset g = mdlwriter::Grid(5, 5);
     g.material = 0;
     g.groupVertices.clear();
     g.boneCounts.clear();
@@ -1194,18 +1194,18 @@ TEST_F(MdlCompositeTest, AnimationSkeletonsAreCutDownAlike) {
 // beside a sound part: no assertion, and the composite stays usable.
 TEST_F(MdlCompositeTest, DamagedPartsCombineOrAreLeftOut) {
     ModelFile part = BoundPart(3, true);
-    mdltest::Geoset second = mdltest::Grid(2, 1);
+    mdlwriter::Geoset second = mdlwriter::Grid(2, 1);
     second.material = 1;
     second.boneIndices = { 2 };
     second.seamVertices = { 0, 2 };
     second.seamKeys = { 77, 78 };
     part.geometry.geosets.push_back(second);
     part.geometry.layeredLayers = { 1, 1 };
-    mdltest::PackedCloth sheet = mdltest::Sheet(3, 3);
+    mdlwriter::PackedCloth sheet = mdlwriter::Sheet(3, 3);
     sheet.material = 1;
     sheet.table2 = { 4 };
     part.geometry.flags |= MDL_GEOMETRY_CLOTHS | MDL_GEOMETRY_CLOUDS | MDL_GEOMETRY_VISIBILITY;
-    part.geometry.clothBlock = mdltest::Block({ sheet.Bytes() });
+    part.geometry.clothBlock = mdlwriter::Block({ sheet.Bytes() });
     part.geometry.cloudRecord = CloudRecord(1, 0, 0);
     part.geometry.visibilityLists = { 1 };
     Store(0x51b0, BoundPart(4, true));

@@ -1,8 +1,8 @@
 // The data flags, the colour slots and a model file's interface images.
 #include "engine/model/model.h"
 
-#include "engine/gr/grtest/grtestfiles.h"
 #include "engine/gr/grtex2d.h"
+#include "engine/gr/writer/grwriter.h"
 #include "engine/model/mdlmodel.h"
 #include "engine/model/mdltestmodel.h"
 
@@ -24,13 +24,13 @@ protected:
         std::vector<std::pair<uint32_t, std::vector<uint8_t>>> chunks = { { MODEL_CHUNK_PACKED_SKELETON, file.skeleton.Pack() }, { MODEL_CHUNK_UI_IMAGE, image } };
         if (!mask.empty())
             chunks.push_back({ MODEL_CHUNK_UI_IMAGE2, mask });
-        const std::vector<uint8_t> bytes = mdltest::RiffFile(MODEL_RIFF_TYPE_UI, chunks);
+        const std::vector<uint8_t> bytes = mdlwriter::RiffFile(MODEL_RIFF_TYPE_UI, chunks);
         HFile f = FileOpenIdStream(nullptr, id, MODEL_STREAM_SOURCE, FILE_OPEN_WRITE, nullptr);
         ASSERT_TRUE(f);
         EXPECT_TRUE(FileWrite(f, bytes.data(), (unsigned)bytes.size()));
         EXPECT_TRUE(FileClose(f));
     }
-    static std::vector<uint8_t> Image (uint32_t x, uint32_t y) { return GrTestImageFile({ "TGA ", GR_FORMAT_ARGB8888, x, y, 1, 0, {}, std::vector<uint8_t>(x * y * 4, 0x80) }); }
+    static std::vector<uint8_t> Image (uint32_t x, uint32_t y) { return GrWriterImageFile({ "TGA ", GR_FORMAT_ARGB8888, x, y, 1, 0, {}, std::vector<uint8_t>(x * y * 4, 0x80) }); }
 };
 
 TEST_F(MdlQueryTest, AColourSlotIsAConstantSlot) {

@@ -31,7 +31,7 @@ std::wstring IdPath (FileId id) {
     return path;
 }
 
-using mdltest::ModelFile;
+using mdlwriter::ModelFile;
 
 class MdlModelTest : public testing::Test {
 protected:

@@ -7,8 +7,8 @@
 #include "engine/gr/grmat.h"
 #include "engine/gr/grmatcode.h"
 #include "engine/gr/grtest/grrecord.h"
-#include "engine/gr/grtest/grtestfiles.h"
 #include "engine/gr/img/img.h"
+#include "engine/gr/writer/grwriter.h"
 #include "engine/model/mdlload.h"
 #include "engine/model/mdltesteffects.h"
 
@@ -332,7 +332,7 @@ class MdlTexEffectTest : public MdlTexBuildTest {
 protected:
     CFileTestDir m_dir{ L"mdltexfx" };
 
-    void LoadEffects (const mdltest::EffectsFile & file) {
+    void LoadEffects (const mdlwriter::EffectsFile & file) {
         std::vector<uint8_t> bytes = file.Pack();
         ASSERT_TRUE(TestWriteFile(m_dir.Path(L"fx.amet"), std::string(bytes.begin(), bytes.end())));
         ASSERT_TRUE(ModelEffectsInitialize(&IMdlTexEffectTable(0), m_dir.Path(L"fx.amet").c_str()));
@@ -400,11 +400,11 @@ TEST_F(MdlTexEffectTest, BinaryMaterials) {
 }
 
 TEST_F(MdlTexEffectTest, AnimatedParametersPastTheRows) {
-    mdltest::EffectsFile f = mdltest::SampleEffects();
+    mdlwriter::EffectsFile f = mdltest::SampleEffects();
     // Effect 7's entry binds row first + 5 of a material of 4 rows; effect
     // 1 has the same entry.
     f.effects[0].materials[1].params = { { 1, 4, 5 }, { 1, 4, 1 } };
-    mdltest::Effect one = f.effects[0];
+    mdlwriter::Effect one = f.effects[0];
     one.id = 1;
     f.effects.push_back(one);
     LoadEffects(f);
@@ -481,13 +481,13 @@ class MdlTexDebugFileTest : public MdlTexBuildTest {
 protected:
     CFileTestDir m_dir{ L"mdltexdebug" };
 
-    void Write (const wchar_t name[], const GrTestImage & image) {
-        const std::vector<uint8_t> bytes = GrTestImageFile(image);
+    void Write (const wchar_t name[], const GrWriterImage & image) {
+        const std::vector<uint8_t> bytes = GrWriterImageFile(image);
         ASSERT_FALSE(bytes.empty());
         ASSERT_TRUE(TestWriteFile(m_dir.Path(name), std::string(bytes.begin(), bytes.end())));
     }
-    static GrTestImage Image (const char tag[], uint32_t format, uint32_t x, uint32_t y, uint32_t levels, unsigned bytesPerPixel) {
-        GrTestImage image;
+    static GrWriterImage Image (const char tag[], uint32_t format, uint32_t x, uint32_t y, uint32_t levels, unsigned bytesPerPixel) {
+        GrWriterImage image;
         image.tag = tag;
         image.format = format;
         image.x = x;

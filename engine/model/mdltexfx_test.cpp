@@ -5,6 +5,7 @@
 #include "engine/gr/grdev.h"
 #include "engine/gr/grtest/grrecord.h"
 #include "engine/model/mdlload.h"
+#include "engine/model/mdltestcodec.h"
 #include "engine/model/mdltesteffects.h"
 #include "engine/model/writer/mdlwriter.h"
 
@@ -50,15 +51,15 @@ TEST(MdlEffects, ParsesEverySection) {
 }
 
 TEST(MdlEffects, ArchiveIdKeys) {
-    mdltest::EffectsFile f;
+    mdlwriter::EffectsFile f;
     f.flags = 1;
     f.keyIds = { 0x900, 0x100 };
     f.textureIds = { 0x77 };
-    mdltest::Effect e;
+    mdlwriter::Effect e;
     e.id = 2;
-    mdltest::EffectMaterial replace;
+    mdlwriter::EffectMaterial replace;
     replace.replacementId = 0x555;
-    e.materials = { replace, mdltest::EffectMaterial() };
+    e.materials = { replace, mdlwriter::EffectMaterial() };
     f.effects = { e };
     std::vector<uint8_t> bytes = f.Pack();
     MdlEffectTable t;
@@ -73,20 +74,20 @@ TEST(MdlEffects, ArchiveIdKeys) {
 TEST(MdlEffects, FileIdsWithoutIdPathsAreRefused) {
     const uint32_t textureIds[] = { 0, FILE_ID_PATH_MAX + 1, 0xFFFFFFFF };
     for (uint32_t id : textureIds) {
-        mdltest::EffectsFile f;
+        mdlwriter::EffectsFile f;
         f.flags = 1;
         f.textureIds = { 0x77, id };
         const std::vector<uint8_t> bytes = f.Pack();
         MdlEffectTable t;
         EXPECT_FALSE(IMdlTexParseEffects(bytes.data(), (unsigned)bytes.size(), &t)) << id;
     }
-    mdltest::EffectsFile f;
+    mdlwriter::EffectsFile f;
     f.flags = 1;
     f.keyIds = { 0x100 };
     f.textureIds = { FILE_ID_PATH_MAX };
-    mdltest::Effect e;
+    mdlwriter::Effect e;
     e.id = 2;
-    mdltest::EffectMaterial replace;
+    mdlwriter::EffectMaterial replace;
     replace.replacementId = FILE_ID_PATH_MAX + 1;
     e.materials = { replace };
     f.effects = { e };
@@ -101,7 +102,7 @@ TEST(MdlEffects, FileIdsWithoutIdPathsAreRefused) {
 // Each damage leaves the file refused, never read past its end: damage
 // to the fields before packing, or to the packed bytes.
 TEST(MdlEffects, CorruptFilesAreRefused) {
-    using Field = std::function<void(mdltest::EffectsFile *)>;
+    using Field = std::function<void(mdlwriter::EffectsFile *)>;
     using Bytes = std::function<void(std::vector<uint8_t> *)>;
     auto word = [] (unsigned at, uint32_t v) { return Bytes([at, v] (std::vector<uint8_t> * b) { memcpy(b->data() + at, &v, 4); }); };
     struct Case {
@@ -109,20 +110,20 @@ TEST(MdlEffects, CorruptFilesAreRefused) {
         Field field;
         Bytes bytes;
     } cases[] = {
-        { "colour index past the colours", [] (mdltest::EffectsFile * f) { f->effects[0].layers[0].index = 2; }, nullptr },
-        { "texture index past the textures", [] (mdltest::EffectsFile * f) { f->effects[0].layers[1].index = 1; }, nullptr },
-        { "unknown layer texture type", [] (mdltest::EffectsFile * f) { f->effects[0].layers[0].type = 3; }, nullptr },
-        { "operation past the table", [] (mdltest::EffectsFile * f) { f->effects[0].layers[0].op = 13; }, nullptr },
-        { "coordinate word below -3", [] (mdltest::EffectsFile * f) { f->effects[0].layers[0].coord = -4; }, nullptr },
-        { "sixteen effect layers", [] (mdltest::EffectsFile * f) { f->effects[0].layers.assign(16, { 0, 2, 0, 0, 0 }); }, nullptr },
-        { "material texture type", [] (mdltest::EffectsFile * f) { f->effects[0].materials[1].textures[0][0] = 3; }, nullptr },
-        { "material texture past the textures", [] (mdltest::EffectsFile * f) { f->effects[0].materials[1].textures[0][1] = 1; }, nullptr },
-        { "parameter type", [] (mdltest::EffectsFile * f) { f->effects[0].materials[1].params[0].type = 5; }, nullptr },
-        { "constant value past the file", [] (mdltest::EffectsFile * f) { f->effects[0].materials[1].params[0].value = 400; }, nullptr },
-        { "constant name past the list", [] (mdltest::EffectsFile * f) { f->effects[0].materials[1].params[0].name = 30; }, nullptr },
-        { "a key without its terminator", [] (mdltest::EffectsFile * f) { f->keys[1] = std::wstring(3000, L'k'); }, nullptr },
-        { "a texture name on a share", [] (mdltest::EffectsFile * f) { f->textures[0] = L"\\\\host\\share\\glow.dds"; }, nullptr },
-        { "a texture name out of the art folder", [] (mdltest::EffectsFile * f) { f->textures[0] = L"..\\glow.dds"; }, nullptr },
+        { "colour index past the colours", [] (mdlwriter::EffectsFile * f) { f->effects[0].layers[0].index = 2; }, nullptr },
+        { "texture index past the textures", [] (mdlwriter::EffectsFile * f) { f->effects[0].layers[1].index = 1; }, nullptr },
+        { "unknown layer texture type", [] (mdlwriter::EffectsFile * f) { f->effects[0].layers[0].type = 3; }, nullptr },
+        { "operation past the table", [] (mdlwriter::EffectsFile * f) { f->effects[0].layers[0].op = 13; }, nullptr },
+        { "coordinate word below -3", [] (mdlwriter::EffectsFile * f) { f->effects[0].layers[0].coord = -4; }, nullptr },
+        { "sixteen effect layers", [] (mdlwriter::EffectsFile * f) { f->effects[0].layers.assign(16, { 0, 2, 0, 0, 0 }); }, nullptr },
+        { "material texture type", [] (mdlwriter::EffectsFile * f) { f->effects[0].materials[1].textures[0][0] = 3; }, nullptr },
+        { "material texture past the textures", [] (mdlwriter::EffectsFile * f) { f->effects[0].materials[1].textures[0][1] = 1; }, nullptr },
+        { "parameter type", [] (mdlwriter::EffectsFile * f) { f->effects[0].materials[1].params[0].type = 5; }, nullptr },
+        { "constant value past the file", [] (mdlwriter::EffectsFile * f) { f->effects[0].materials[1].params[0].value = 400; }, nullptr },
+        { "constant name past the list", [] (mdlwriter::EffectsFile * f) { f->effects[0].materials[1].params[0].name = 30; }, nullptr },
+        { "a key without its terminator", [] (mdlwriter::EffectsFile * f) { f->keys[1] = std::wstring(3000, L'k'); }, nullptr },
+        { "a texture name on a share", [] (mdlwriter::EffectsFile * f) { f->textures[0] = L"\\\\host\\share\\glow.dds"; }, nullptr },
+        { "a texture name out of the art folder", [] (mdlwriter::EffectsFile * f) { f->textures[0] = L"..\\glow.dds"; }, nullptr },
         { "effect count past the file", nullptr, word(16, 200) },
         { "key count past the file", nullptr, word(32, 4000) },
         { "huge key count", nullptr, word(32, 0x40000000) },
@@ -133,7 +134,7 @@ TEST(MdlEffects, CorruptFilesAreRefused) {
         { "cut inside the constants", nullptr, [] (std::vector<uint8_t> * b) { b->resize(b->size() - 20); } },
     };
     for (const Case & c : cases) {
-        mdltest::EffectsFile f = mdltest::SampleEffects();
+        mdlwriter::EffectsFile f = mdltest::SampleEffects();
         if (c.field)
             c.field(&f);
         std::vector<uint8_t> bytes = f.Pack();

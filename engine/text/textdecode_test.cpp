@@ -11,7 +11,7 @@ namespace {
 class TextDecodeTest : public TextTest {};
 
 std::string HeaderOnly (uint16_t bytes, uint16_t base, uint8_t bits) {
-    std::string record = TextTestRecord(base, bits, "");
+    std::string record = TextWriterRecord(base, bits, "");
     record[0] = (char)(bytes & 0xFF);
     record[1] = (char)(bytes >> 8);
     return record;
@@ -24,15 +24,15 @@ TEST_F(TextDecodeTest, UnpacksPlainAndPackedRecords) {
         std::wstring text;
     };
     const Case cases[] = {
-        { "plain UTF-16", TextTestPlain(L"Hello \xAC00"), L"Hello \xAC00" },
-        { "empty", TextTestPlain(L""), L"" },
-        { "packed, 8 bits from 0x40", TextTestRecord(0x40, 8, std::string("\x41\x09\x1B\x00", 4)), L"at " },
-        { "packed, 7 bits", TextTestPacked(L"Sword (3)", 0x40, 7), L"Sword (3)" },
-        { "packed, 16 bits", TextTestPacked(L"\xD55C\xAE00", 0xD000, 16), L"\xD55C\xAE00" },
+        { "plain UTF-16", TextWriterPlain(L"Hello \xAC00"), L"Hello \xAC00" },
+        { "empty", TextWriterPlain(L""), L"" },
+        { "packed, 8 bits from 0x40", TextWriterRecord(0x40, 8, std::string("\x41\x09\x1B\x00", 4)), L"at " },
+        { "packed, 7 bits", TextWriterPacked(L"Sword (3)", 0x40, 7), L"Sword (3)" },
+        { "packed, 16 bits", TextWriterPacked(L"\xD55C\xAE00", 0xD000, 16), L"\xD55C\xAE00" },
         // Base 0 with 16 bits but an odd length is packed: 0x0009 is t.
-        { "odd length", TextTestRecord(0, 16, std::string("\x09\x00\x1B", 3)), L"t " },
+        { "odd length", TextWriterRecord(0, 16, std::string("\x09\x00\x1B", 3)), L"t " },
         // No 0 index: the text still ends after its characters.
-        { "packed without a terminator", TextTestRecord(0x40, 3, "\xFF"), L"662" },
+        { "packed without a terminator", TextWriterRecord(0x40, 3, "\xFF"), L"662" },
     };
     for (const Case & c : cases) {
         SCOPED_TRACE(c.what);
@@ -46,15 +46,15 @@ TEST_F(TextDecodeTest, UnpacksPlainAndPackedRecords) {
 TEST_F(TextDecodeTest, DeciphersWithTheKeyOfTheCodedText) {
     // "Hi!" in UTF-16 under RC4 with the key material folded from
     // 0x0123456789ABCDEF, computed apart from this program's cipher.
-    const std::string record = TextTestRecord(0, 16, std::string("\xED\xF5\xEB\x75\x15\x76", 6));
+    const std::string record = TextWriterRecord(0, 16, std::string("\xED\xF5\xEB\x75\x15\x76", 6));
     const StringHeader * header = reinterpret_cast<const StringHeader *>(record.data());
     EXPECT_EQ(std::wstring(TextUnpackRecord(header, 0x0123456789ABCDEFull)), L"Hi!");
-    EXPECT_EQ(TextTestPlain(L"Hi!", 0x0123456789ABCDEFull), record);
+    EXPECT_EQ(TextWriterPlain(L"Hi!", 0x0123456789ABCDEFull), record);
     EXPECT_NE(std::wstring(TextUnpackRecord(header, 0)), L"Hi!");
 }
 
 TEST_F(TextDecodeTest, DecodesFromStringFiles) {
-    SetFiles(0, 4, { { TextTestPlain(L""), TextTestPlain(L"one"), TextTestPlain(L"two %num1% %str1%"), TextTestPacked(L"three", 0x40, 7) }, { TextTestPlain(L"four"), TextTestPlain(L"Hello %str1%!"), TextTestPlain(L"world"), TextTestPlain(L"") } });
+    SetFiles(0, 4, { { TextWriterPlain(L""), TextWriterPlain(L"one"), TextWriterPlain(L"two %num1% %str1%"), TextWriterPacked(L"three", 0x40, 7) }, { TextWriterPlain(L"four"), TextWriterPlain(L"Hello %str1%!"), TextWriterPlain(L"world"), TextWriterPlain(L"") } });
     EXPECT_EQ(Decode(TextEncode(1)), L"one");
     EXPECT_EQ(Decode(TextEncode(3)), L"three");
     EXPECT_EQ(Decode(TextEncodeFormat(2, 1, 1234, 7, L"[x]", 0)), L"two 1,234 [x]");
@@ -66,7 +66,7 @@ TEST_F(TextDecodeTest, DecodesFromStringFiles) {
 }
 
 TEST_F(TextDecodeTest, CachedStringsDecodeBeforeTextDecodeReturns) {
-    SetFiles(0, 2, { { TextTestPlain(L"a"), TextTestPlain(L"b") } });
+    SetFiles(0, 2, { { TextWriterPlain(L"a"), TextWriterPlain(L"b") } });
     EXPECT_EQ(Decode(TextEncode(1)), L"b");
     Result result;
     TextDecode(TextEncodeFormat(0, 10, TextEncode(1), 0), OnResult, reinterpret_cast<uintptr_t>(&result));
@@ -77,7 +77,7 @@ TEST_F(TextDecodeTest, CachedStringsDecodeBeforeTextDecodeReturns) {
 
 TEST_F(TextDecodeTest, EncipheredStringsNeedTheirKey) {
     const uint64_t key = 0x1122334455667788ull;
-    SetFiles(0, 2, { { TextTestPlain(L"open"), TextTestPacked(L"secret", 0x40, 7, key) } });
+    SetFiles(0, 2, { { TextWriterPlain(L"open"), TextWriterPacked(L"secret", 0x40, 7, key) } });
     TArray<wchar_t> coded;
     coded.ArrayAdd((wchar_t)(WORD_VALUE_BASE + 1));
     TextWriteValue(&coded, key);
@@ -86,7 +86,7 @@ TEST_F(TextDecodeTest, EncipheredStringsNeedTheirKey) {
 }
 
 TEST_F(TextDecodeTest, ControlCharactersGiveTheEmptyText) {
-    SetFiles(0, 4, { { TextTestPlain(L"tab\there"), TextTestPlain(L"line\nfeed"), TextTestPlain(std::wstring(L"x\x0001y", 3)), TextTestPlain(std::wstring(L"%str1%\x0005", 7)) } });
+    SetFiles(0, 4, { { TextWriterPlain(L"tab\there"), TextWriterPlain(L"line\nfeed"), TextWriterPlain(std::wstring(L"x\x0001y", 3)), TextWriterPlain(std::wstring(L"%str1%\x0005", 7)) } });
     CLogCapture log;
     EXPECT_EQ(Decode(TextEncode(0)), L"");
     EXPECT_TRUE(log.Contains("Invalid string:"));
@@ -105,11 +105,11 @@ TEST_F(TextDecodeTest, InvalidStringFilesAnswerTheirWaitersWithTheEmptyText) {
         unsigned badId;
     };
     const Case cases[] = {
-        { "one record short", { TextTestPlain(L"a"), TextTestPlain(L"b"), TextTestPlain(L"c") }, 3 },
-        { "a size below the header", { TextTestPlain(L"a"), HeaderOnly(4, 0, 16), TextTestPlain(L"c"), TextTestPlain(L"d") }, 1 },
-        { "a size beyond the file", { TextTestPlain(L"a"), TextTestPlain(L"b"), TextTestPlain(L"c"), HeaderOnly(40, 0, 16) }, 3 },
-        { "a bit width of 0", { TextTestPlain(L"a"), HeaderOnly(8, 0x40, 0) + "xy", TextTestPlain(L"c"), TextTestPlain(L"d") }, 1 },
-        { "a bit width of 17", { TextTestPlain(L"a"), HeaderOnly(8, 0x40, 17) + "xy", TextTestPlain(L"c"), TextTestPlain(L"d") }, 1 },
+        { "one record short", { TextWriterPlain(L"a"), TextWriterPlain(L"b"), TextWriterPlain(L"c") }, 3 },
+        { "a size below the header", { TextWriterPlain(L"a"), HeaderOnly(4, 0, 16), TextWriterPlain(L"c"), TextWriterPlain(L"d") }, 1 },
+        { "a size beyond the file", { TextWriterPlain(L"a"), TextWriterPlain(L"b"), TextWriterPlain(L"c"), HeaderOnly(40, 0, 16) }, 3 },
+        { "a bit width of 0", { TextWriterPlain(L"a"), HeaderOnly(8, 0x40, 0) + "xy", TextWriterPlain(L"c"), TextWriterPlain(L"d") }, 1 },
+        { "a bit width of 17", { TextWriterPlain(L"a"), HeaderOnly(8, 0x40, 17) + "xy", TextWriterPlain(L"c"), TextWriterPlain(L"d") }, 1 },
     };
     unsigned language = 0;
     for (const Case & c : cases) {
@@ -170,7 +170,7 @@ TEST_F(TextDecodeTest, ABadStringFileOfTheArchiveLeavesItAndComesAgain) {
     const wchar_t * pointers[] = { paths[0], paths[1] };
     TextSetLanguageFiles(0, 2, pointers);
     CLogCapture log;
-    s_nextCopy = TextTestPlain(L"a") + TextTestPlain(L"b");
+    s_nextCopy = TextWriterPlain(L"a") + TextWriterPlain(L"b");
     EXPECT_EQ(Decode(TextEncode(1)), L"b");
     EXPECT_EQ(s_refusals, 1u);
     EXPECT_TRUE(log.Contains("00004400 refused (not a string file): deleted, fetched again"));
@@ -180,8 +180,8 @@ TEST_F(TextDecodeTest, ABadStringFileOfTheArchiveLeavesItAndComesAgain) {
     // A file of the archive is all or nothing: a good first record of a
     // bad file, or bytes past the last record, keep nothing of it.
     constexpr FileId PARTLY_GOOD = 0x4402, LONG = 0x4403;
-    StoreCopy(PARTLY_GOOD, TextTestPlain(L"e") + HeaderOnly(4, 0, 16));
-    StoreCopy(LONG, TextTestPlain(L"g") + TextTestPlain(L"h") + "\x01");
+    StoreCopy(PARTLY_GOOD, TextWriterPlain(L"e") + HeaderOnly(4, 0, 16));
+    StoreCopy(LONG, TextWriterPlain(L"g") + TextWriterPlain(L"h") + "\x01");
     wchar_t more[2][FILE_ID_PATH_CHARS];
     FileMakeIdPath(PARTLY_GOOD, more[0]);
     FileMakeIdPath(LONG, more[1]);
@@ -204,15 +204,15 @@ TEST_F(TextDecodeTest, ABadStringFileOfTheArchiveLeavesItAndComesAgain) {
 }
 
 TEST_F(TextDecodeTest, IdsBeyondTheFilesDecodeEmpty) {
-    SetFiles(0, 2, { { TextTestPlain(L"a"), TextTestPlain(L"b") } });
+    SetFiles(0, 2, { { TextWriterPlain(L"a"), TextWriterPlain(L"b") } });
     CLogCapture log;
     EXPECT_EQ(Decode(TextConcat(TextEncode(1), 1000000)), L"b");
     EXPECT_TRUE(log.Contains("Text: string 1000000 of language 0 is in no string file"));
 }
 
 TEST_F(TextDecodeTest, AStringWithoutTextIsNamedOnceInTheLog) {
-    SetFiles(0, 4, { { TextTestPlain(L"a"), TextTestPlain(L""), TextTestPlain(L"c"), TextTestPlain(L"") } });
-    SetFiles(1, 4, { { TextTestPlain(L""), TextTestPlain(L"b"), TextTestPlain(L""), TextTestPlain(L"d") } });
+    SetFiles(0, 4, { { TextWriterPlain(L"a"), TextWriterPlain(L""), TextWriterPlain(L"c"), TextWriterPlain(L"") } });
+    SetFiles(1, 4, { { TextWriterPlain(L""), TextWriterPlain(L"b"), TextWriterPlain(L""), TextWriterPlain(L"d") } });
     CLogCapture log;
     EXPECT_EQ(Decode(TextConcat(TextConcat(TextEncode(0), 1), 2)), L"ac");
     // Asked for again, also after the cache dropped it: no second line.
@@ -233,7 +233,7 @@ TEST_F(TextDecodeTest, AStringWithoutTextIsNamedOnceInTheLog) {
 // only, whether its record is empty or no file holds it; the words of the
 // others are not logged.
 TEST_F(TextDecodeTest, ATextWithoutWordsIsNamedOnceInTheLog) {
-    SetFiles(0, 4, { { TextTestPlain(L"a"), TextTestPlain(L""), TextTestPlain(L"c"), TextTestPlain(L"d") } });
+    SetFiles(0, 4, { { TextWriterPlain(L"a"), TextWriterPlain(L""), TextWriterPlain(L"c"), TextWriterPlain(L"d") } });
     CLogCapture log;
     const auto count = [&] (const std::string & text) {
         unsigned n = 0;
@@ -253,7 +253,7 @@ TEST_F(TextDecodeTest, ATextWithoutWordsIsNamedOnceInTheLog) {
 TEST_F(TextDecodeTest, LanguagesWithoutFilesAreRefused) {
     EXPECT_FALSE(TextSetLanguage(LANGUAGES));
     EXPECT_TRUE(TextSetLanguage(3)); // no files anywhere yet
-    SetFiles(0, 2, { { TextTestPlain(L"a"), TextTestPlain(L"b") } });
+    SetFiles(0, 2, { { TextWriterPlain(L"a"), TextWriterPlain(L"b") } });
     // Set before the files: decodes read English.
     EXPECT_EQ(Decode(TextEncode(1)), L"b");
     EXPECT_FALSE(TextSetLanguage(2));
@@ -292,7 +292,7 @@ TEST_F(TextDecodeTest, AFileThatNeverArrivesIsAskedForOnceAndAnsweredEmpty) {
 // language, unless it is the current one, is then one without strings:
 // refused, and its texts read in English.
 TEST_F(TextDecodeTest, AFileThatCannotBeHadAnswersAtOnceAndItsLanguageHasNoStrings) {
-    SetFiles(0, 8, { { TextTestPlain(L"zero"), TextTestPlain(L"one") } });
+    SetFiles(0, 8, { { TextWriterPlain(L"zero"), TextWriterPlain(L"one") } });
     s_downloads.clear();
     TextSetDownloadFunc(DownloadCounter, 8);
     wchar_t german[FILE_ID_PATH_CHARS], french[FILE_ID_PATH_CHARS];
@@ -352,7 +352,7 @@ TEST_F(TextDecodeTest, CancelDuringADownloadFinishesSilently) {
     TextUpdate(10);
     TextDecodeCancel(OnResult, reinterpret_cast<uintptr_t>(&result));
     EXPECT_EQ(ITextActiveRequests(), 1u);
-    ASSERT_TRUE(TestWriteFile(path, TextTestPlain(L"a") + TextTestPlain(L"b")));
+    ASSERT_TRUE(TestWriteFile(path, TextWriterPlain(L"a") + TextWriterPlain(L"b")));
     const DWORD start = GetTickCount();
     while (ITextActiveRequests() && GetTickCount() - start < FILE_TEST_DEADLINE_MS) {
         Sleep(1);
@@ -366,7 +366,7 @@ TEST_F(TextDecodeTest, CancelDuringADownloadFinishesSilently) {
 TEST_F(TextDecodeTest, UnusedStringsAreDroppedAfterAMinute) {
     std::vector<std::string> records;
     for (unsigned i = 0; i < 300; ++i)
-        records.push_back(TextTestPlain(L"s" + std::to_wstring(i)));
+        records.push_back(TextWriterPlain(L"s" + std::to_wstring(i)));
     SetFiles(0, 300, { records });
     EXPECT_EQ(Decode(TextEncode(299)), L"s299");
     CStringCache & cache = TextGetContext()->cache;
@@ -381,7 +381,7 @@ TEST_F(TextDecodeTest, UnusedStringsAreDroppedAfterAMinute) {
 }
 
 TEST_F(TextDecodeTest, AStringAwaitingItsFileDoesNotHoldBackTheDropping) {
-    SetFiles(0, 2, { { TextTestPlain(L"a"), TextTestPlain(L"b") } });
+    SetFiles(0, 2, { { TextWriterPlain(L"a"), TextWriterPlain(L"b") } });
     const std::wstring missing = m_dir.Path(L"missing.dat");
     const wchar_t * paths[] = { missing.c_str() };
     TextSetLanguageFiles(2, 1, paths);
@@ -464,9 +464,9 @@ TEST_F(TextDecodeTest, RandomCodedTextsNeverAssert) {
         const unsigned length = random() % 24;
         for (unsigned j = 0; j < length; ++j)
             data.push_back((char)random());
-        records.push_back(TextTestRecord(i % 2 ? 0 : (uint16_t)random(), i % 2 ? 16 : (uint8_t)(1 + random() % 16), data));
+        records.push_back(TextWriterRecord(i % 2 ? 0 : (uint16_t)random(), i % 2 ? 16 : (uint8_t)(1 + random() % 16), data));
     }
-    records[0] = TextTestPlain(L"%str1%[an]\\[%num1%] [f:\"x\"][pl:\"y\"][le][\xC740\xB294]<b>[");
+    records[0] = TextWriterPlain(L"%str1%[an]\\[%num1%] [f:\"x\"][pl:\"y\"][le][\xC740\xB294]<b>[");
     SetFiles(0, 8, { records });
     const uint16_t alphabet[] = { 0, 1, 2, 3, 5, 10, 'a', '%', '[', ']', '\\', '"', 256, 257, 258, 263, 266, 267, 270, 272, 259, 262, 0x8101, 0x8180, 0x0105, 0x0107, 0x7FFF };
     unsigned valid = 0;

@@ -1,10 +1,10 @@
-// For the text engine's tests: a text context of the test's own, a writer
-// of string files, and decoding with a deadline.
+// For the text engine's tests: a text context of the test's own, string
+// files of the text writer's records, and decoding with a deadline.
 #pragma once
 
 #include "engine/text/textlocal.h"
+#include "engine/text/writer/textwriter.h"
 
-#include "base/crypt/crypt.h"
 #include "base/rtl/exe/filetestutil.h"
 #include "base/rtl/prop.h"
 
@@ -35,77 +35,6 @@ inline std::wstring Wide (const Words & words) {
 // beyond the file tests' deadline.
 inline void TextTestPoll () {
     TextUpdate(1);
-}
-
-// The RC4 stream of a string key, as the string files use it.
-inline std::string TextTestEncipher (const std::string & data, uint64_t key) {
-    if (!key || data.empty())
-        return data;
-    uint8_t keyBytes[8];
-    for (unsigned i = 0; i < 8; ++i)
-        keyBytes[i] = (uint8_t)(key >> (8 * i));
-    TArray<uint8_t> material;
-    CryptKeyDerive(CRYPT_ALGORITHM_RC4, 0, 8, keyBytes, &material);
-    HCryptKey cipher = CryptKeyCreate(CRYPT_ALGORITHM_RC4, material.Count(), material.Ptr());
-    TArray<uint8_t> out;
-    CryptApply(cipher, &out, (unsigned)data.size(), data.data());
-    HandleClose(cipher);
-    return std::string(reinterpret_cast<const char *>(out.Ptr()), out.Count());
-}
-
-inline std::string TextTestRecord (uint16_t base, uint8_t bits, const std::string & data) {
-    std::string record(6, '\0');
-    const unsigned bytes = (unsigned)data.size() + 6;
-    record[0] = (char)(bytes & 0xFF);
-    record[1] = (char)(bytes >> 8);
-    record[2] = (char)(base & 0xFF);
-    record[3] = (char)(base >> 8);
-    record[4] = (char)bits;
-    return record + data;
-}
-
-// A plain UTF-16 record, enciphered with key when it is not 0.
-inline std::string TextTestPlain (const std::wstring & text, uint64_t key = 0) {
-    std::string data;
-    for (wchar_t ch : text) {
-        data.push_back((char)(ch & 0xFF));
-        data.push_back((char)((uint16_t)ch >> 8));
-    }
-    return TextTestRecord(0, 16, TextTestEncipher(data, key));
-}
-
-// A packed record: each character as an index of bits bits (the packing
-// table's characters by their index, the others from base), least
-// significant bit first, ended by index 0.
-inline std::string TextTestPacked (const std::wstring & text, uint16_t base, uint8_t bits, uint64_t key = 0) {
-    static const wchar_t s_table[] = L"\0"
-                                     L"0123456strnum()[]<>%#/:-'\" ,.!\n";
-    std::vector<unsigned> indices;
-    for (wchar_t ch : text) {
-        unsigned index = 0;
-        for (unsigned i = 1; i < 32; ++i)
-            if (s_table[i] == ch)
-                index = i;
-        if (!index)
-            index = (unsigned)(uint16_t)(ch - base) + 32;
-        indices.push_back(index);
-    }
-    indices.push_back(0);
-    std::string data;
-    uint32_t acc = 0;
-    unsigned held = 0;
-    for (unsigned index : indices) {
-        acc |= index << held;
-        held += bits;
-        while (held >= 8) {
-            data.push_back((char)(acc & 0xFF));
-            acc >>= 8;
-            held -= 8;
-        }
-    }
-    if (held)
-        data.push_back((char)(acc & 0xFF));
-    return TextTestRecord(base, bits, TextTestEncipher(data, key));
 }
 
 class TextTest : public testing::Test {

@@ -6,7 +6,7 @@
 // the controls cut it by.
 #include "tools/dataset/dsui.h"
 
-#include "engine/gr/grtest/grtestfiles.h"
+#include "engine/gr/writer/grwriter.h"
 #include "zq/ui/char/uichselect.h"
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/uiart.h"
@@ -923,39 +923,39 @@ bool DsWriteArt (const FDsArtSink & sink) {
     bool ok = true;
     for (const Art & art : s_boxes) {
         const Art a = art;
-        ok = sink(a.fileId, GrTestArgbTgaFile(a.w, a.h, [&a] (unsigned x, unsigned y) {
+        ok = sink(a.fileId, GrWriterArgbTgaFile(a.w, a.h, [&a] (unsigned x, unsigned y) {
             const uint32_t c = BoxTexel(a.box, x, y);
             return a.lit && c == a.box.fill ? Lit(c, y, a.h) : c;
         })) &&
             ok;
     }
     for (const Drawn & d : s_drawn)
-        ok = sink(d.fileId, GrTestArgbTgaFile(d.w, d.h, d.texel)) && ok;
-    ok = sink(CARD_ART, GrTestArgbTgaFile(128, 128, CardTexel)) && ok;
-    ok = sink(STRIP_ART, GrTestArgbTgaFile(1024, 256, StripTexel)) && ok;
+        ok = sink(d.fileId, GrWriterArgbTgaFile(d.w, d.h, d.texel)) && ok;
+    ok = sink(CARD_ART, GrWriterArgbTgaFile(128, 128, CardTexel)) && ok;
+    ok = sink(STRIP_ART, GrWriterArgbTgaFile(1024, 256, StripTexel)) && ok;
     for (unsigned k = 0; k < std::size(PLAY_CARD_ART); ++k)
-        ok = sink(PLAY_CARD_ART[k], GrTestArgbTgaFile(256, 256, [k] (unsigned x, unsigned y) { return CreationCardTexel(10 + k, 256, 256, x, y); })) && ok;
+        ok = sink(PLAY_CARD_ART[k], GrWriterArgbTgaFile(256, 256, [k] (unsigned x, unsigned y) { return CreationCardTexel(10 + k, 256, 256, x, y); })) && ok;
     for (unsigned k = 0; k < std::size(CHAPTER_CARD_ART); ++k)
-        ok = sink(CHAPTER_CARD_ART[k], GrTestArgbTgaFile(256, 256, [k] (unsigned x, unsigned y) { return CreationCardTexel(5 + 2 * k, 256, 256, x, y); })) && ok;
+        ok = sink(CHAPTER_CARD_ART[k], GrWriterArgbTgaFile(256, 256, [k] (unsigned x, unsigned y) { return CreationCardTexel(5 + 2 * k, 256, 256, x, y); })) && ok;
     for (unsigned k = 0; k < std::size(PROFESSION_CARD_ART); ++k)
-        ok = sink(PROFESSION_CARD_ART[k], GrTestArgbTgaFile(128, 256, [k] (unsigned x, unsigned y) { return CreationCardTexel(k, 128, 256, x, y); })) && ok;
+        ok = sink(PROFESSION_CARD_ART[k], GrWriterArgbTgaFile(128, 256, [k] (unsigned x, unsigned y) { return CreationCardTexel(k, 128, 256, x, y); })) && ok;
     for (const Drawn & d : s_pageDrawn)
-        ok = sink(d.fileId, GrTestArgbTgaFile(d.w, d.h, d.texel)) && ok;
+        ok = sink(d.fileId, GrWriterArgbTgaFile(d.w, d.h, d.texel)) && ok;
     for (unsigned k = 0; k < std::size(STORE_BANNER_ART); ++k)
-        ok = sink(STORE_BANNER_ART[k], GrTestArgbTgaFile(1024, 256, [k] (unsigned x, unsigned y) { return StoreBannerTexel(k, x, y); })) && ok;
+        ok = sink(STORE_BANNER_ART[k], GrWriterArgbTgaFile(1024, 256, [k] (unsigned x, unsigned y) { return StoreBannerTexel(k, x, y); })) && ok;
     for (unsigned k = 0; k < std::size(STORE_TAB_ART); ++k)
-        ok = sink(STORE_TAB_ART[k], GrTestArgbTgaFile(128, 128, [k] (unsigned x, unsigned y) { return StoreTabTexel(k, x, y); })) && ok;
+        ok = sink(STORE_TAB_ART[k], GrWriterArgbTgaFile(128, 128, [k] (unsigned x, unsigned y) { return StoreTabTexel(k, x, y); })) && ok;
     for (unsigned k = 0; k < std::size(SEX_CARD_ART); ++k)
-        ok = sink(SEX_CARD_ART[k], GrTestArgbTgaFile(128, 256, [k] (unsigned x, unsigned y) { return SexCardTexel(k, 128, 256, x, y); })) && ok;
-    ok = sink(COMPASS_BEZEL_ART, GrTestArgbTgaFile(128, 128, CompassBezelTexel)) && ok;
-    ok = sink(COMPASS_FACE_ART, GrTestArgbTgaFile(128, 128, CompassFaceTexel)) && ok;
-    ok = sink(COMPASS_GLASS_ART, GrTestArgbTgaFile(128, 128, CompassGlassTexel)) && ok;
-    ok = sink(COMPASS_DOT_ART, GrTestArgbTgaFile(32, 32, CompassDotTexel)) && ok;
-    ok = sink(COMPASS_HIGHLIGHT_ART, GrTestArgbTgaFile(32, 32, CompassHighlightTexel)) && ok;
-    ok = sink(COMPASS_ARROW_ART, GrTestArgbTgaFile(32, 32, CompassArrowTexel)) && ok;
-    ok = sink(BUBBLE_ART, GrTestArgbTgaFile(64, 64, BubbleTexel)) && ok;
+        ok = sink(SEX_CARD_ART[k], GrWriterArgbTgaFile(128, 256, [k] (unsigned x, unsigned y) { return SexCardTexel(k, 128, 256, x, y); })) && ok;
+    ok = sink(COMPASS_BEZEL_ART, GrWriterArgbTgaFile(128, 128, CompassBezelTexel)) && ok;
+    ok = sink(COMPASS_FACE_ART, GrWriterArgbTgaFile(128, 128, CompassFaceTexel)) && ok;
+    ok = sink(COMPASS_GLASS_ART, GrWriterArgbTgaFile(128, 128, CompassGlassTexel)) && ok;
+    ok = sink(COMPASS_DOT_ART, GrWriterArgbTgaFile(32, 32, CompassDotTexel)) && ok;
+    ok = sink(COMPASS_HIGHLIGHT_ART, GrWriterArgbTgaFile(32, 32, CompassHighlightTexel)) && ok;
+    ok = sink(COMPASS_ARROW_ART, GrWriterArgbTgaFile(32, 32, CompassArrowTexel)) && ok;
+    ok = sink(BUBBLE_ART, GrWriterArgbTgaFile(64, 64, BubbleTexel)) && ok;
     for (unsigned k = 0; k < std::size(REGION_ART); ++k)
-        ok = sink(REGION_ART[k], GrTestArgbTgaFile(128, 128, [k] (unsigned x, unsigned y) { return RegionTexel(k, x, y); })) && ok;
+        ok = sink(REGION_ART[k], GrWriterArgbTgaFile(128, 128, [k] (unsigned x, unsigned y) { return RegionTexel(k, x, y); })) && ok;
     ok = DsWriteItemArt(sink) && ok;
     ok = DsWriteBookArt(sink) && ok;
     ok = DsWriteHudArt(sink) && ok;

@@ -5,7 +5,7 @@
 // book's scroll bar.
 #include "tools/dataset/dsui.h"
 
-#include "engine/gr/grtest/grtestfiles.h"
+#include "engine/gr/writer/grwriter.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -158,22 +158,22 @@ uint32_t ThumbTexel (unsigned x, unsigned y) {
 
 bool DsWriteBookArt (const FDsArtSink & sink) {
     bool ok = true;
-    ok = sink(BOOK_LEFT_PAGE, GrTestArgbTgaFile(256, 512, [] (unsigned x, unsigned y) { return PageTexel(x, y, 256, true, false); })) && ok;
-    ok = sink(BOOK_LEFT_PAGE_MISSING, GrTestArgbTgaFile(256, 512, [] (unsigned x, unsigned y) { return PageTexel(x, y, 256, true, true); })) && ok;
-    ok = sink(BOOK_RIGHT_PAGE, GrTestArgbTgaFile(256, 512, [] (unsigned x, unsigned y) { return PageTexel(x, y, 256, false, false); })) && ok;
-    ok = sink(BOOK_CIPHER_PAGE, GrTestArgbTgaFile(256, 512, [] (unsigned x, unsigned y) { return PageTexel(x, y, 256, false, false); })) && ok;
-    ok = sink(BOOK_CIPHER_SIDE, GrTestArgbTgaFile(128, 512, [] (unsigned x, unsigned y) { return PageTexel(x, y, 128, true, false); })) && ok;
-    ok = sink(BOOK_CIPHER_CONTROL, GrTestArgbTgaFile(64, 64, [] (unsigned x, unsigned y) { return std::min(std::min(x, 63 - x), std::min(y, 63 - y)) < 2 ? GILT : PAPER_DARK; })) && ok;
-    ok = sink(BOOK_SINGLE_PAGE, GrTestArgbTgaFile(512, 512, [] (unsigned x, unsigned y) { return PageTexel(x < 256 ? x : 511 - x, y, 512, false, false); })) && ok;
-    ok = sink(BOOK_MISSING_PICTURE, GrTestArgbTgaFile(128, 128, MissingPictureTexel)) && ok;
-    ok = sink(BOOK_SHADOW_LEFT, GrTestArgbTgaFile(128, 512, ShadowTexel)) && ok;
-    ok = sink(BOOK_SHADOW_RIGHT, GrTestArgbTgaFile(128, 512, [] (unsigned x, unsigned y) { return ShadowTexel(127 - x, y); })) && ok;
-    ok = sink(BOOK_CORNER, GrTestArgbTgaFile(64, 64, CornerTexel)) && ok;
-    ok = sink(BOOK_CLOSE_BUTTON, GrTestArgbTgaFile(64, 128, ButtonTexel<CrossSign>)) && ok;
-    ok = sink(BOOK_CONTENTS_BUTTON, GrTestArgbTgaFile(64, 128, ButtonTexel<ContentsSign>)) && ok;
-    ok = sink(BOOK_STATE_BUTTONS, GrTestArgbTgaFile(256, 64, StateTexel)) && ok;
-    ok = sink(BOOK_SCROLL_ARROWS, GrTestArgbTgaFile(64, 16, ArrowsTexel)) && ok;
-    ok = sink(BOOK_SCROLL_TRACK, GrTestArgbTgaFile(16, 16, TrackTexel)) && ok;
-    ok = sink(BOOK_SCROLL_THUMB, GrTestArgbTgaFile(16, 16, ThumbTexel)) && ok;
+    ok = sink(BOOK_LEFT_PAGE, GrWriterArgbTgaFile(256, 512, [] (unsigned x, unsigned y) { return PageTexel(x, y, 256, true, false); })) && ok;
+    ok = sink(BOOK_LEFT_PAGE_MISSING, GrWriterArgbTgaFile(256, 512, [] (unsigned x, unsigned y) { return PageTexel(x, y, 256, true, true); })) && ok;
+    ok = sink(BOOK_RIGHT_PAGE, GrWriterArgbTgaFile(256, 512, [] (unsigned x, unsigned y) { return PageTexel(x, y, 256, false, false); })) && ok;
+    ok = sink(BOOK_CIPHER_PAGE, GrWriterArgbTgaFile(256, 512, [] (unsigned x, unsigned y) { return PageTexel(x, y, 256, false, false); })) && ok;
+    ok = sink(BOOK_CIPHER_SIDE, GrWriterArgbTgaFile(128, 512, [] (unsigned x, unsigned y) { return PageTexel(x, y, 128, true, false); })) && ok;
+    ok = sink(BOOK_CIPHER_CONTROL, GrWriterArgbTgaFile(64, 64, [] (unsigned x, unsigned y) { return std::min(std::min(x, 63 - x), std::min(y, 63 - y)) < 2 ? GILT : PAPER_DARK; })) && ok;
+    ok = sink(BOOK_SINGLE_PAGE, GrWriterArgbTgaFile(512, 512, [] (unsigned x, unsigned y) { return PageTexel(x < 256 ? x : 511 - x, y, 512, false, false); })) && ok;
+    ok = sink(BOOK_MISSING_PICTURE, GrWriterArgbTgaFile(128, 128, MissingPictureTexel)) && ok;
+    ok = sink(BOOK_SHADOW_LEFT, GrWriterArgbTgaFile(128, 512, ShadowTexel)) && ok;
+    ok = sink(BOOK_SHADOW_RIGHT, GrWriterArgbTgaFile(128, 512, [] (unsigned x, unsigned y) { return ShadowTexel(127 - x, y); })) && ok;
+    ok = sink(BOOK_CORNER, GrWriterArgbTgaFile(64, 64, CornerTexel)) && ok;
+    ok = sink(BOOK_CLOSE_BUTTON, GrWriterArgbTgaFile(64, 128, ButtonTexel<CrossSign>)) && ok;
+    ok = sink(BOOK_CONTENTS_BUTTON, GrWriterArgbTgaFile(64, 128, ButtonTexel<ContentsSign>)) && ok;
+    ok = sink(BOOK_STATE_BUTTONS, GrWriterArgbTgaFile(256, 64, StateTexel)) && ok;
+    ok = sink(BOOK_SCROLL_ARROWS, GrWriterArgbTgaFile(64, 16, ArrowsTexel)) && ok;
+    ok = sink(BOOK_SCROLL_TRACK, GrWriterArgbTgaFile(16, 16, TrackTexel)) && ok;
+    ok = sink(BOOK_SCROLL_THUMB, GrWriterArgbTgaFile(16, 16, ThumbTexel)) && ok;
     return ok;
 }

@@ -4,7 +4,7 @@
 // bar's fills and frame, and the skill bar's backdrops.
 #include "tools/dataset/dsui.h"
 
-#include "engine/gr/grtest/grtestfiles.h"
+#include "engine/gr/writer/grwriter.h"
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/game/gmhud.h"
 
@@ -53,7 +53,7 @@ uint32_t Shaded (uint32_t c, unsigned y, unsigned h) {
 // A fill strip: the fill's colour left of the edge's start, a light edge
 // up to its end, the trough after it (the stretch past the edge).
 std::vector<uint8_t> FillStrip (unsigned w, unsigned h, unsigned edgeStart, unsigned edgeEnd, uint32_t color) {
-    return GrTestArgbTgaFile(w, h, [=] (unsigned x, unsigned y) {
+    return GrWriterArgbTgaFile(w, h, [=] (unsigned x, unsigned y) {
         if (x < edgeStart)
             return Shaded(color, y, h);
         if (x < edgeEnd)
@@ -64,7 +64,7 @@ std::vector<uint8_t> FillStrip (unsigned w, unsigned h, unsigned edgeStart, unsi
 
 // A frame of width edgeWidth round a clear inside.
 std::vector<uint8_t> Frame (unsigned side, unsigned edgeWidth, uint32_t edge) {
-    return GrTestArgbTgaFile(side, side, [=] (unsigned x, unsigned y) {
+    return GrWriterArgbTgaFile(side, side, [=] (unsigned x, unsigned y) {
         const unsigned a = x < y ? x : y;
         const unsigned b = side - 1 - (x > y ? x : y);
         return (a < b ? a : b) < edgeWidth ? edge : CLEAR;
@@ -106,7 +106,7 @@ bool DsWriteHudArt (const FDsArtSink & sink) {
     ok = sink(UI_ART_PROGRESS_HIGHLIGHT, Frame(16, 2, 0x80FFFFFF)) && ok;
     ok = sink(UI_ART_PROGRESS_SELECTED, Frame(16, 2, GOLD)) && ok;
     ok = sink(UI_ART_PROGRESS_SELECTED_HIGHLIGHT, Frame(16, 2, 0xFFFFEAB8)) && ok;
-    ok = sink(UI_ART_PROGRESS_ARROWS, GrTestArgbTgaFile(32, 16, ArrowTexel)) && ok;
+    ok = sink(UI_ART_PROGRESS_ARROWS, GrWriterArgbTgaFile(32, 16, ArrowTexel)) && ok;
     for (unsigned i = 0; i < UI_CTL_PROGRESS_ACTION_SKINS; ++i)
         ok = sink(UI_ART_PROGRESS_ACTION_FILL + i, FillStrip(256, 16, 180, 186, s_statColors[i == 0 ? 3 : i == 1 ? 6
                                                                                         : i == 2                 ? 0
@@ -119,6 +119,6 @@ bool DsWriteHudArt (const FDsArtSink & sink) {
     ok = sink(UI_ART_PROGRESS_MARKER_FILL, FillStrip(16, 16, 6, 6, 0xFFD8B040)) && ok;
     ok = sink(UI_ART_PROGRESS_MARKER_FRAME, Frame(16, 1, EDGE)) && ok;
     for (uint32_t id : { SKILL_BAR_ART_GAME, SKILL_BAR_ART_GAME_SIDE, SKILL_BAR_ART_OUTPOST, SKILL_BAR_ART_OUTPOST_SIDE })
-        ok = sink(id, GrTestArgbTgaFile(64, 64, SkillBarTexel)) && ok;
+        ok = sink(id, GrWriterArgbTgaFile(64, 64, SkillBarTexel)) && ok;
     return ok;
 }

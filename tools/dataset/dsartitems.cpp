@@ -6,7 +6,7 @@
 // icons of the servers' own items.
 #include "tools/dataset/dsui.h"
 
-#include "engine/gr/grtest/grtestfiles.h"
+#include "engine/gr/writer/grwriter.h"
 #include "zq/netsrv/gcsrv.h"
 #include "zq/ui/game/inventory/inv.h"
 
@@ -491,18 +491,18 @@ bool DsWriteItemArt (const FDsArtSink & sink) {
     // is a power of two wide, so the sheet is drawn stretched over 512: the
     // list's texture coordinates (of the 260) land on the same cells.
     const auto slots = [] (unsigned x, unsigned y) { return SlotBackgroundTexel(x * 260 / 512, y); };
-    ok = sink(INV_ART_SLOT_BACKGROUNDS, GrTestArgbTgaFile(512, 256, slots)) && ok;
-    ok = sink(INV_ART_EQUIPMENT_OWN, GrTestArgbTgaFile(256, 256, EquipmentPanelTexel)) && ok;
-    ok = sink(INV_ART_EQUIPMENT_HERO, GrTestArgbTgaFile(256, 256, EquipmentPanelTexel)) && ok;
-    ok = sink(INV_ART_SLOT_BACKGROUNDS_ALT, GrTestArgbTgaFile(512, 256, slots)) && ok;
-    ok = sink(ITEM_FRAME_ART, GrTestArgbTgaFile(128, 128, ItemFrameTexel)) && ok;
-    ok = sink(ITEM_OVERLAY_ART, GrTestArgbTgaFile(128, 128, ItemOverlayTexel)) && ok;
-    ok = sink(ITEM_DIGIT_ART, GrTestArgbTgaFile(128, 64, ItemDigitTexel)) && ok;
-    ok = sink(ITEM_KEY_ART, GrTestArgbTgaFile(128, 128, ItemKeyTexel)) && ok;
-    ok = sink(ITEM_BADGE_ART, GrTestArgbTgaFile(64, 64, ItemBadgeTexel)) && ok;
-    ok = sink(ITEM_PLACEHOLDER_ART, GrTestArgbTgaFile(64, 64, ItemPlaceholderTexel)) && ok;
-    ok = sink(ITEM_LOADING_ART, GrTestArgbTgaFile(64, 64, ItemLoadingTexel)) && ok;
+    ok = sink(INV_ART_SLOT_BACKGROUNDS, GrWriterArgbTgaFile(512, 256, slots)) && ok;
+    ok = sink(INV_ART_EQUIPMENT_OWN, GrWriterArgbTgaFile(256, 256, EquipmentPanelTexel)) && ok;
+    ok = sink(INV_ART_EQUIPMENT_HERO, GrWriterArgbTgaFile(256, 256, EquipmentPanelTexel)) && ok;
+    ok = sink(INV_ART_SLOT_BACKGROUNDS_ALT, GrWriterArgbTgaFile(512, 256, slots)) && ok;
+    ok = sink(ITEM_FRAME_ART, GrWriterArgbTgaFile(128, 128, ItemFrameTexel)) && ok;
+    ok = sink(ITEM_OVERLAY_ART, GrWriterArgbTgaFile(128, 128, ItemOverlayTexel)) && ok;
+    ok = sink(ITEM_DIGIT_ART, GrWriterArgbTgaFile(128, 64, ItemDigitTexel)) && ok;
+    ok = sink(ITEM_KEY_ART, GrWriterArgbTgaFile(128, 128, ItemKeyTexel)) && ok;
+    ok = sink(ITEM_BADGE_ART, GrWriterArgbTgaFile(64, 64, ItemBadgeTexel)) && ok;
+    ok = sink(ITEM_PLACEHOLDER_ART, GrWriterArgbTgaFile(64, 64, ItemPlaceholderTexel)) && ok;
+    ok = sink(ITEM_LOADING_ART, GrWriterArgbTgaFile(64, 64, ItemLoadingTexel)) && ok;
     for (const ItemIcon & icon : s_icons)
-        ok = sink(GC_SRV_MERCHANT_ICON_FILE + (icon.item - GC_SRV_MERCHANT_ITEM), GrTestArgbTgaFile(64, 64, [&icon] (unsigned x, unsigned y) { return icon.texel((float)x + 0.5f, (float)y + 0.5f); })) && ok;
+        ok = sink(GC_SRV_MERCHANT_ICON_FILE + (icon.item - GC_SRV_MERCHANT_ITEM), GrWriterArgbTgaFile(64, 64, [&icon] (unsigned x, unsigned y) { return icon.texel((float)x + 0.5f, (float)y + 0.5f); })) && ok;
     return ok;
 }

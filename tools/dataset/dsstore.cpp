@@ -3,9 +3,9 @@
 // and violets.
 #include "tools/dataset/dsui.h"
 
-#include "engine/gr/grtest/grtestfiles.h"
+#include "engine/gr/writer/grwriter.h"
 #include "zq/const/const.h"
-#include "zq/ui/store/test/storeartmodels.h"
+#include "zq/ui/store/writer/storeartwriter.h"
 
 #include <set>
 
@@ -52,7 +52,7 @@ bool DsWriteStoreProducts (const FDsArtSink & sink) {
             // The picture 256 by 128 as the details page shows it, the
             // preview and the other files 128 by 128.
             const unsigned w = k == 0 ? 256 : 128, h = 128;
-            ok = sink(id, GrTestArgbTgaFile(w, h, [p, k, w, h] (unsigned x, unsigned y) { return ProductTexel(p, k, w, h, x, y); })) && ok;
+            ok = sink(id, GrWriterArgbTgaFile(w, h, [p, k, w, h] (unsigned x, unsigned y) { return ProductTexel(p, k, w, h, x, y); })) && ok;
         }
     }
     return ok;

@@ -1,7 +1,7 @@
 # The interface's part of the data set: string files, the form file and
 # the interface's art, the store's backdrop models, the pre-game stage.
 target_sources(dataset PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/dsui.cpp ${CMAKE_CURRENT_SOURCE_DIR}/dsart.cpp ${CMAKE_CURRENT_SOURCE_DIR}/dsartitems.cpp ${CMAKE_CURRENT_SOURCE_DIR}/dsartbook.cpp ${CMAKE_CURRENT_SOURCE_DIR}/dsarthud.cpp ${CMAKE_CURRENT_SOURCE_DIR}/dsstore.cpp ${CMAKE_CURRENT_SOURCE_DIR}/dspregame.cpp)
-target_link_libraries(dataset PRIVATE missioncli const text crypt gr_testlib archive rtl zq_gtest)
+target_link_libraries(dataset PRIVATE missioncli const text text_writer gr_writer store_writer gr archive rtl)
 
 # Every text id the program's code and tables use has its texts in both of
 # the data set's languages.

@@ -8,7 +8,7 @@
 
 #include "base/rtl/handle.h"
 #include "engine/text/text.h"
-#include "engine/text/texttest.h"
+#include "engine/text/writer/textwriter.h"
 #include "zq/composite/composite.h"
 #include "zq/const/const.h"
 #include "zq/main/appstart.h"
@@ -119,7 +119,7 @@ bool WriteStrings (const wchar_t folder[], unsigned language, bool chinese) {
         std::string data;
         for (unsigned record = 0; record < APP_STRINGS_PER_FILE; ++record) {
             const auto found = texts.find(record);
-            data += TextTestPlain(found == texts.end() ? std::wstring() : found->second);
+            data += TextWriterPlain(found == texts.end() ? std::wstring() : found->second);
         }
         if (!DsWriteFile(folder, AppStringFileId(language, index), data))
             return false;

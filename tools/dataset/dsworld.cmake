@@ -6,7 +6,7 @@
 # their textures and props and the sounds' signals, tested through the
 # map, the model records with the composite appearance and the model
 # effects over them, the image layer and the sound engine).
-zq_library(dataset_appearance DIRS tools/dataset/appearance DEPENDS composite_imagefiles const img services archive rtl TESTLIBS composite composite_modeldouble gr_testlib)
+zq_library(dataset_appearance DIRS tools/dataset/appearance DEPENDS gr_writer model_writer composite_writer gr const img services archive rtl TESTLIBS composite composite_modeldouble gr_testlib)
 # The composite tests' archive for the whole program and assertion report.
 target_sources(dataset_appearance_test PRIVATE ${CMAKE_SOURCE_DIR}/zq/composite/cpstestdata_test.cpp ${CMAKE_SOURCE_DIR}/zq/composite/cpsassert_test.cpp)
 zq_library(dataset_world DIRS tools/dataset/world DEPENDS dataset_appearance map_writer TESTLIBS composite gr_testlib sound ovra)

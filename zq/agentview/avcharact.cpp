@@ -24,6 +24,7 @@
 #include "engine/model/mdlapi.h"
 
 #include "base/rtl/exe/file.h"
+#include "base/rtl/math.h"
 #include "base/rtl/rand.h"
 
 #include <algorithm>
@@ -114,18 +115,6 @@ bool Plays (uint32_t code) {
 
 float Now () {
     return (float)AvTriggerGetClock();
-}
-
-float AsFloat (uint32_t word) {
-    float f;
-    std::memcpy(&f, &word, sizeof f);
-    return f;
-}
-
-uint32_t AsWord (float f) {
-    uint32_t word;
-    std::memcpy(&word, &f, sizeof word);
-    return word;
 }
 
 void RunBarriers () {
@@ -318,12 +307,12 @@ void CCharData::QueueDamage(AgentId source, float amount, float change, uint32_t
         AvLog(2, "Agent %u: damage %g counts as 0", GetAgent(), (double)amount);
         amount = 0;
     }
-    const uint32_t payload[6] = { source, AsWord(amount), AsWord(change), skill, flags, 0 };
+    const uint32_t payload[6] = { source, MathFloatBits(amount), MathFloatBits(change), skill, flags, 0 };
     QueueEffect(CHAR_EFFECT_DAMAGE, payload);
 }
 
 void CCharData::QueueEffectAt(uint32_t effect, float x, float y, uint32_t plane, uint32_t seconds, uint32_t teamColor) {
-    const uint32_t payload[6] = { effect, AsWord(x), AsWord(y), plane, seconds | (teamColor & 0xff) << 16, 0 };
+    const uint32_t payload[6] = { effect, MathFloatBits(x), MathFloatBits(y), plane, seconds | (teamColor & 0xff) << 16, 0 };
     QueueEffect(CHAR_EFFECT_AT, payload);
 }
 
@@ -452,7 +441,7 @@ void CCharData::OnActionTrigger(CTrigger * trigger) {
             ItemPickupDone(GetAgent(), true);
             break;
         case CHAR_TRIGGER_RISE:
-            Rise(AsFloat(trigger->m_value));
+            Rise(MathBitsFloat(trigger->m_value));
             break;
         case CHAR_TRIGGER_RELEASE:
             AttachLink(CHAR_LINK_RELEASE, 0, CHAR_LINK_RELEASE_FILE, 1, 0);
@@ -621,7 +610,7 @@ void CCharData::PlayAction(ActionChar * action) {
             FinishAction(action);
             return;
         case CHAR_ACTION_CAST_TIME:
-            m_castTime = AsFloat(action->m_payload[0]);
+            m_castTime = MathBitsFloat(action->m_payload[0]);
             FinishAction(action);
             return;
         case CHAR_ACTION_CAST:
@@ -966,7 +955,7 @@ bool CCharData::FinishGroup(uint32_t key) {
 }
 
 void CCharData::Launch(const ActionChar & action) {
-    const float flight = AsFloat(action.m_payload[1]);
+    const float flight = MathBitsFloat(action.m_payload[1]);
     const uint32_t effect = action.m_payload[2];
     MathVec3 start;
     if (!m_animData && m_model)
@@ -977,7 +966,7 @@ void CCharData::Launch(const ActionChar & action) {
     if (start.z > ground)
         start.z = ground - 1;
     RemoveLinks(CHAR_LINK_RELEASE, 0);
-    const AgentPoint target = { AsFloat(action.m_payload[3]), AsFloat(action.m_payload[4]), action.m_payload[5], 0 };
+    const AgentPoint target = { MathBitsFloat(action.m_payload[3]), MathBitsFloat(action.m_payload[4]), action.m_payload[5], 0 };
     const MathVec3 end = { target.x, target.y, MapGetAltitude(target, 0) - CHAR_LAUNCH_END_HEIGHT };
     const uint32_t file = (m_main.type == CHAR_LAUNCH_ITEM_TYPE && effect == CHAR_LAUNCH_ITEM_EFFECT) ? ItemCliGetData(m_main.item).fileId : effect;
     wchar_t path[FILE_ID_PATH_CHARS] = {};
@@ -1224,10 +1213,10 @@ void CCharData::ShowDamageValue(AgentId source, float fraction, float change, ui
 
 void CCharData::ShowDamage(const EffectChar & effect, const ActionChar * action) {
     const AgentId source = effect.m_payload[0];
-    const float amount = AsFloat(effect.m_payload[1]);
+    const float amount = MathBitsFloat(effect.m_payload[1]);
     const uint32_t skill = effect.m_payload[3];
     const uint32_t flags = effect.m_payload[4];
-    ShowDamageValue(source, amount, AsFloat(effect.m_payload[2]), skill, flags & CHAR_DAMAGE_CRITICAL);
+    ShowDamageValue(source, amount, MathBitsFloat(effect.m_payload[2]), skill, flags & CHAR_DAMAGE_CRITICAL);
     HurtFlash(true);
     EnterAlert();
     // The hurt sound, likelier the harder the blow.

@@ -23,6 +23,7 @@
 #include "engine/model/model.h"
 #include "engine/text/text.h"
 
+#include "base/rtl/math.h"
 #include "base/rtl/rand.h"
 
 #include <cmath>
@@ -32,36 +33,20 @@
 using IAgentView::CCharData;
 using IAgentView::EffectChar;
 
-namespace {
-
-uint32_t Word (float f) {
-    uint32_t w;
-    std::memcpy(&w, &f, sizeof(w));
-    return w;
-}
-
-float Float (uint32_t w) {
-    float f;
-    std::memcpy(&f, &w, sizeof(f));
-    return f;
-}
-
-} // namespace
-
 void CCharData::QueueShake() {
     const uint32_t payload[6] = {};
     QueueEffect(CHAR_EFFECT_SHAKE, payload);
 }
 
 void CCharData::QueueStatChange(AgentId source, unsigned stat, float amount, float change, uint32_t skill, uint32_t flags) {
-    const uint32_t payload[6] = { source, stat, Word(amount), Word(change), skill, flags };
+    const uint32_t payload[6] = { source, stat, MathFloatBits(amount), MathFloatBits(change), skill, flags };
     QueueEffect(CHAR_EFFECT_STAT_CHANGE, payload);
 }
 
 void CCharData::ShowStatChange(const EffectChar & effect) {
     const AgentId source = effect.m_payload[0];
     const unsigned stat = effect.m_payload[1];
-    const float amount = Float(effect.m_payload[2]);
+    const float amount = MathBitsFloat(effect.m_payload[2]);
     const uint32_t skill = effect.m_payload[4];
     const uint32_t flags = effect.m_payload[5];
     uint32_t file = 0, mode = 0;
@@ -90,7 +75,7 @@ void CCharData::ShowStatChange(const EffectChar & effect) {
     // The health's change in points (the view-only changes show none).
     if (stat != AV_CHAR_STAT_HEALTH || (flags & CHAR_STAT_CHANGE_VIEW_ONLY))
         return;
-    ShowDamageValue(source, amount, Float(effect.m_payload[3]), skill, mode);
+    ShowDamageValue(source, amount, MathBitsFloat(effect.m_payload[3]), skill, mode);
 }
 
 void CCharData::RefreshTeamColor() {
@@ -282,7 +267,7 @@ void CCharData::QueueKnockDown(float seconds) {
         AvLog(2, "Agent %u: knock-down of %g s refused", GetAgent(), (double)seconds);
         return;
     }
-    const uint32_t payload[6] = { Word(seconds), 0, 0, 0, 0, 0 };
+    const uint32_t payload[6] = { MathFloatBits(seconds), 0, 0, 0, 0, 0 };
     QueueEffect(CHAR_EFFECT_KNOCK_DOWN, payload);
 }
 
@@ -321,7 +306,7 @@ void CCharData::ApplyOtherEffect(const EffectChar & effect, const IAgentView::Ac
             SelectOnAgentChanged(GetAgent());
             break;
         case CHAR_EFFECT_KNOCK_DOWN:
-            KnockDown(Float(effect.m_payload[0]));
+            KnockDown(MathBitsFloat(effect.m_payload[0]));
             break;
         case CHAR_EFFECT_STAT_CHANGE:
             ShowStatChange(effect);
@@ -371,7 +356,7 @@ void CCharData::KnockDown(float d) {
     if (!haveFall || !haveRise) {
         // The rise alone, stretched over the whole time.
         PlayAnimation(CHAR_ANIM_RISE, 0, -1, d);
-        StartTrigger(CHAR_TRIGGER_RISE, d, Word(0), 0);
+        StartTrigger(CHAR_TRIGGER_RISE, d, MathFloatBits(0), 0);
         return;
     }
     if (fall + rise > d) {
@@ -383,7 +368,7 @@ void CCharData::KnockDown(float d) {
         CancelTriggers(CHAR_TRIGGER_RISE, false);
     else
         PlayAnimation(CHAR_ANIM_FALL, fallSequence, fallIndex, fall);
-    StartTrigger(CHAR_TRIGGER_RISE, d - rise, Word(rise), 0);
+    StartTrigger(CHAR_TRIGGER_RISE, d - rise, MathFloatBits(rise), 0);
 }
 
 void CCharData::Rise(float seconds) {

@@ -25,6 +25,7 @@
 #include "zq/char/cli/charvendor.h"
 
 #include "base/rtl/exe/filetestutil.h"
+#include "base/rtl/math.h"
 #include "net/msg/msg.h"
 
 #include <algorithm>
@@ -38,12 +39,6 @@ namespace {
 
 constexpr AgentId ATTACKER = 5;
 constexpr AgentId VICTIM = 6;
-
-uint32_t Bits (float f) {
-    uint32_t u;
-    std::memcpy(&u, &f, sizeof(u));
-    return u;
-}
 
 const MsgConnNotify s_notify = { [] (MsgConn *, void *) {}, [] (MsgConn *, void *, unsigned) {} };
 
@@ -118,13 +113,13 @@ protected:
 TEST_F(FightRecords, ABlowsDamageShowsAtItsHitAndAKillingBlowPlaysNoReaction) {
     // One attack a second: the hit half a second after the swing plays.
     Send({
-        { CHAR_MSG_FIGHT_ATTACK_SPEED, ATTACKER, Bits(1), Bits(1) },
+        { CHAR_MSG_FIGHT_ATTACK_SPEED, ATTACKER, MathFloatBits(1), MathFloatBits(1) },
         { CHAR_MSG_FIGHT_ATTACK, ATTACKER, VICTIM, 0 },
         { CHAR_MSG_FIGHT_AWAIT, ATTACKER, CHAR_FIGHT_AWAIT_HIT },
-        { CHAR_MSG_FIGHT_DAMAGE, VICTIM, ATTACKER, Bits(-0.25f), 0, CHAR_FIGHT_DAMAGE_CRITICAL },
+        { CHAR_MSG_FIGHT_DAMAGE, VICTIM, ATTACKER, MathFloatBits(-0.25f), 0, CHAR_FIGHT_DAMAGE_CRITICAL },
         { CHAR_MSG_FIGHT_ATTACK, ATTACKER, VICTIM, 0 },
         { CHAR_MSG_FIGHT_AWAIT, ATTACKER, CHAR_FIGHT_AWAIT_HIT },
-        { CHAR_MSG_FIGHT_DAMAGE, VICTIM, ATTACKER, Bits(-0.75f), 0, CHAR_FIGHT_DAMAGE_NO_REACTION },
+        { CHAR_MSG_FIGHT_DAMAGE, VICTIM, ATTACKER, MathFloatBits(-0.75f), 0, CHAR_FIGHT_DAMAGE_NO_REACTION },
     });
     // The stored health moves as the records come, the numbers wait.
     CharStatInfo health;
@@ -155,10 +150,10 @@ TEST_F(FightRecords, ADeathAfterTheBlowMakesItAKillingBlow) {
     // to it marks it as killing.
     m_attacker->SetFlag(AV_FLAG_DRAWN, true);
     Send({
-        { CHAR_MSG_FIGHT_ATTACK_SPEED, ATTACKER, Bits(1), Bits(1) },
+        { CHAR_MSG_FIGHT_ATTACK_SPEED, ATTACKER, MathFloatBits(1), MathFloatBits(1) },
         { CHAR_MSG_FIGHT_ATTACK, ATTACKER, VICTIM, 0 },
         { CHAR_MSG_FIGHT_AWAIT, ATTACKER, CHAR_FIGHT_AWAIT_HIT },
-        { CHAR_MSG_FIGHT_DAMAGE, VICTIM, ATTACKER, Bits(-1), 0, 0 },
+        { CHAR_MSG_FIGHT_DAMAGE, VICTIM, ATTACKER, MathFloatBits(-1), 0, 0 },
         { CHAR_MSG_FIGHT_STATUS, VICTIM, CHAR_STATUS_DEAD },
         { CHAR_MSG_FIGHT_HIT_RESULT, VICTIM, ATTACKER, 0 },
     });
@@ -172,7 +167,7 @@ TEST_F(FightRecords, ADeathAfterTheBlowMakesItAKillingBlow) {
     EXPECT_EQ(m_victim->GetHitReactions(), 1u);
     EXPECT_TRUE(m_victim->GetLastHitFlags() & CHAR_DAMAGE_NO_REACTION);
     // A knock-down from the wire lays a character down.
-    Send({ { CHAR_MSG_FIGHT_KNOCK_DOWN, ATTACKER, Bits(1) } });
+    Send({ { CHAR_MSG_FIGHT_KNOCK_DOWN, ATTACKER, MathFloatBits(1) } });
     Step(0.01f);
     EXPECT_TRUE(m_attacker->GetVisual() & CHAR_VISUAL_KNOCKED_DOWN);
 }
@@ -182,11 +177,11 @@ TEST_F(FightRecords, AProjectilesDamageShowsAtItsArrival) {
     arrow.sequences = { { 1, 1 } };
     const FileId arrowFile = ModelFileStoreId(arrow);
     Send({
-        { CHAR_MSG_FIGHT_ATTACK_SPEED, ATTACKER, Bits(1), Bits(1) },
+        { CHAR_MSG_FIGHT_ATTACK_SPEED, ATTACKER, MathFloatBits(1), MathFloatBits(1) },
         { CHAR_MSG_FIGHT_ATTACK, ATTACKER, VICTIM, 0 },
-        { CHAR_MSG_FIGHT_LAUNCH, ATTACKER, Bits(700), Bits(100), 0, Bits(1), arrowFile, 4 },
+        { CHAR_MSG_FIGHT_LAUNCH, ATTACKER, MathFloatBits(700), MathFloatBits(100), 0, MathFloatBits(1), arrowFile, 4 },
         { CHAR_MSG_FIGHT_GROUP, ATTACKER, 4, 0 },
-        { CHAR_MSG_FIGHT_DAMAGE, VICTIM, ATTACKER, Bits(-0.5f), 0, 0 },
+        { CHAR_MSG_FIGHT_DAMAGE, VICTIM, ATTACKER, MathFloatBits(-0.5f), 0, 0 },
     });
     Step(0.01f);
     Step(0.5f);
@@ -205,7 +200,7 @@ TEST_F(FightRecords, CastsSkillAttacksAndTheirEndsReachTheQueue) {
     const Posted used = { UI_MSG_AGENT_SKILL_USED, (int32_t)ATTACKER, 1 };
     EXPECT_EQ(std::count(PostedMsgs().begin(), PostedMsgs().end(), used), 1);
     Send({
-        { CHAR_MSG_FIGHT_CAST_TIME, ATTACKER, Bits(2) },
+        { CHAR_MSG_FIGHT_CAST_TIME, ATTACKER, MathFloatBits(2) },
         { CHAR_MSG_FIGHT_CAST, ATTACKER, VICTIM, 300 },
     });
     Step(0.01f);
@@ -223,8 +218,8 @@ TEST_F(FightRecords, ALevelAndStatsSetWhatTheBarsRead) {
     constexpr AgentId NEWCOMER = 9;
     EXPECT_FALSE(AvIsCharKnown(NEWCOMER));
     Send({ { CHAR_MSG_FIGHT_LEVEL, NEWCOMER, 20 },
-        { CHAR_MSG_FIGHT_STAT, NEWCOMER, CHAR_FIGHT_STAT_ENERGY, 29, Bits(1), Bits(0) },
-        { CHAR_MSG_FIGHT_STAT, NEWCOMER, CHAR_FIGHT_STAT_HEALTH, 480, Bits(0.75f), Bits(0) } });
+        { CHAR_MSG_FIGHT_STAT, NEWCOMER, CHAR_FIGHT_STAT_ENERGY, 29, MathFloatBits(1), MathFloatBits(0) },
+        { CHAR_MSG_FIGHT_STAT, NEWCOMER, CHAR_FIGHT_STAT_HEALTH, 480, MathFloatBits(0.75f), MathFloatBits(0) } });
     EXPECT_TRUE(AvIsCharKnown(NEWCOMER));
     EXPECT_EQ(AvGetLevel(NEWCOMER), 20u);
     CharStatInfo energy, health;
@@ -234,13 +229,13 @@ TEST_F(FightRecords, ALevelAndStatsSetWhatTheBarsRead) {
     EXPECT_FLOAT_EQ(energy.fraction, 1);
     EXPECT_EQ(health.maximum, 480u);
     EXPECT_FLOAT_EQ(health.fraction, 0.75f);
-    Send({ { CHAR_MSG_FIGHT_STAT, NEWCOMER, CHAR_FIGHT_STAT_HEALTH, 500, Bits(0.25f), Bits(0) } });
+    Send({ { CHAR_MSG_FIGHT_STAT, NEWCOMER, CHAR_FIGHT_STAT_HEALTH, 500, MathFloatBits(0.25f), MathFloatBits(0) } });
     AvGetHealth(NEWCOMER, &health);
     EXPECT_EQ(health.maximum, 500u);
     EXPECT_FLOAT_EQ(health.fraction, 0.25f);
     // A record out of range changes nothing and keeps the connection.
     CLogCapture log;
-    Send({ { CHAR_MSG_FIGHT_STAT, NEWCOMER, CHAR_FIGHT_STAT_HEALTH, 500, Bits(2), Bits(0) } });
+    Send({ { CHAR_MSG_FIGHT_STAT, NEWCOMER, CHAR_FIGHT_STAT_HEALTH, 500, MathFloatBits(2), MathFloatBits(0) } });
     EXPECT_TRUE(log.Contains("fraction out of range"));
     AvGetHealth(NEWCOMER, &health);
     EXPECT_FLOAT_EQ(health.fraction, 0.25f);
@@ -253,10 +248,10 @@ TEST_F(FightRecords, RecordsTheViewsCannotTakeAreLoggedAndTheConnectionStays) {
     } cases[] = {
         // Refused by the client's checks.
         { { CHAR_MSG_FIGHT_ATTACK, 0, VICTIM, 0 }, "agent out of range" },
-        { { CHAR_MSG_FIGHT_DAMAGE, VICTIM, ATTACKER, Bits(-0.5f), 0, 0x20000 }, "unknown flags" },
+        { { CHAR_MSG_FIGHT_DAMAGE, VICTIM, ATTACKER, MathFloatBits(-0.5f), 0, 0x20000 }, "unknown flags" },
         // Taken by the client, refused by the views.
         { { CHAR_MSG_FIGHT_ATTACK, 40, VICTIM, 0 }, "AvCharAttack: agent 40 has no character view" },
-        { { CHAR_MSG_FIGHT_DAMAGE, VICTIM, ATTACKER, Bits(0.5f), 0, 0 }, "Agent 6: damage 0.5 counts as 0" },
+        { { CHAR_MSG_FIGHT_DAMAGE, VICTIM, ATTACKER, MathFloatBits(0.5f), 0, 0 }, "Agent 6: damage 0.5 counts as 0" },
     };
     for (const auto & c : cases) {
         CLogCapture log;

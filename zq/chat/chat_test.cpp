@@ -858,7 +858,7 @@ protected:
         // The strings the dump decodes: a line (string 1 with its text) and
         // the line break (string 2).
         m_strings = std::wstring(dir) + L"chatdumpstrings" + std::to_wstring(++s_stringFiles) + L".dat";
-        ASSERT_TRUE(TestWriteFile(m_strings, TextTestPlain(L"") + TextTestPlain(L"%str1%") + TextTestPlain(L"\n")));
+        ASSERT_TRUE(TestWriteFile(m_strings, TextWriterPlain(L"") + TextWriterPlain(L"%str1%") + TextWriterPlain(L"\n")));
         TextSetDownloadFunc(nullptr, 4);
         const wchar_t * paths[] = { m_strings.c_str() };
         TextSetLanguageFiles(0, 1, paths);

@@ -2,8 +2,8 @@
 
 #include "engine/gr/grimage.h"
 #include "engine/gr/grlocal.h"
-#include "engine/gr/grtest/grtestfiles.h"
 #include "engine/gr/grtex2d.h"
+#include "engine/gr/writer/grwriter.h"
 
 #include "base/os/win32/ostestfiles.h"
 
@@ -94,7 +94,7 @@ void PutDxt5Block (std::vector<uint8_t> * out, uint32_t argb) {
 } // namespace
 
 bool WriteTexture (FileId fileId, unsigned width, unsigned height, uint32_t color, unsigned levels, uint32_t rightColor, uint32_t format) {
-    GrTestImage image;
+    GrWriterImage image;
     image.tag = "DDS ";
     image.format = format;
     image.x = width;
@@ -115,7 +115,7 @@ bool WriteTexture (FileId fileId, unsigned width, unsigned height, uint32_t colo
         w = w > 1 ? w / 2 : 1;
         h = h > 1 ? h / 2 : 1;
     }
-    return WriteArchiveFile(fileId, GrTestImageFile(image));
+    return WriteArchiveFile(fileId, GrWriterImageFile(image));
 }
 
 HGrTexture MakeTexture (unsigned width, unsigned height, uint32_t color, uint32_t rightColor) {

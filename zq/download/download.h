@@ -18,8 +18,24 @@ constexpr unsigned DOWNLOAD_MAX_QUEUED = 4096;
 constexpr unsigned DOWNLOAD_MAX_IDLE_PROCS = 32;
 // The most bytes the archive's files may take: room for the local data set
 // and eight of the largest files a connection takes. A file that would
-// take the archive past it is not stored (logged).
+// take the archive past it makes room first (below); one that still would
+// is not stored (logged).
 constexpr uint64_t DOWNLOAD_ARCHIVE_BUDGET_BYTES = 8ull * FILE_CLI_MAX_FILE_BYTES + (32ull << 20);
+// The archive keeps only files the program reads. Its file
+// DOWNLOAD_USE_FILE_ID records each file the downloader stored: the run
+// (a start of the downloader) it was stored in and the last run it was
+// opened for reading in. A file that would take the archive past its
+// budget removes files of earlier runs not read in this one first: those
+// never read since they were stored (the earliest stored first), then the
+// least recently read, until it fits. A file stored or read in this run,
+// one open, and every file the downloader did not store (the local data,
+// a file another module has written, the files of an archive from before
+// the record) are kept. At most DOWNLOAD_MAX_TRACKED files are recorded:
+// one more makes room as for bytes, or is not stored.
+constexpr uint32_t DOWNLOAD_USE_FILE_ID = 0x01000004;
+constexpr unsigned DOWNLOAD_MAX_TRACKED = 65536;
+// How long the record's changes by reads alone wait to be stored.
+constexpr unsigned DOWNLOAD_USE_SAVE_MS = 30000;
 // The most files refused by their readers that are fetched again, each
 // once a run; one refused past them, or refused again, stays missing.
 constexpr unsigned DOWNLOAD_MAX_REFUSED = 1024;
@@ -40,8 +56,16 @@ void DownloadSetClock (FDownloadClock clock);
 // downloader takes the files the readers refuse (FileRefuse): each is
 // fetched again at once, high priority, once a run.
 void DownloadStartup (const ExeAddr * server);
-// Closes the connection; files not fetched stay missing.
+// Closes the connection; files not fetched stay missing. Stores the
+// archive's record of use and ends the run.
 void DownloadShutdown ();
+// Begins a run: loads the record of use from the default archive (one
+// absent or damaged is begun anew, logged, and keeps every file already
+// there), removes files of earlier runs while the archive is past its
+// budget, and notes from now on each recorded file opened for reading.
+// The program begins its run once the archive is open, before anything
+// reads it; DownloadStartup begins one when none runs.
+void DownloadBeginRun ();
 // The loading screen's own answer to ITrackIsLoadingScreenActive (the
 // interface sets it; false without).
 void DownloadSetLoadingScreenQuery (bool (*query)());

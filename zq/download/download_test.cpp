@@ -14,7 +14,9 @@
 
 #include <windows.h>
 
+#include <array>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,7 @@ protected:
     CFileTestDir m_dir{ L"download" };
     HArchive m_archive = nullptr;
     std::wstring m_files;
+    ExeAddr m_addr = {};
 
     void SetUp () override {
         EventTest::SetUp();
@@ -62,9 +65,8 @@ protected:
         ASSERT_TRUE(m_srv);
         m_context = Create(0, CreateHandler);
         Idle(1000);
-        ExeAddr addr;
-        ASSERT_TRUE(ExeAddrParse(&addr, L"127.0.0.1", GcSrvPort(m_srv)));
-        In(m_context, [&] { DownloadStartup(&addr); });
+        ASSERT_TRUE(ExeAddrParse(&m_addr, L"127.0.0.1", GcSrvPort(m_srv)));
+        In(m_context, [&] { DownloadStartup(&m_addr); });
     }
     void TearDown () override {
         In(m_context, [] {
@@ -121,6 +123,42 @@ protected:
         }
     }
     bool Has (uint32_t fileId) { return ArchiveHasFile(nullptr, fileId, 0) != 0; }
+    // The next run of the program: the downloader ends its run, the
+    // archive is closed and opened again, and a new run begins.
+    void NextRun () {
+        In(m_context, [] { DownloadShutdown(); });
+        FileTestCloseArchive(m_archive);
+        int error = 0;
+        m_archive = ArchiveOpen(m_dir.Path(L"data.dat").c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
+        ASSERT_TRUE(m_archive) << error;
+        ArchiveSetDefault(m_archive);
+        In(m_context, [&] { DownloadStartup(&m_addr); });
+    }
+    // Files the downloader did not store (written here, as an archive from
+    // before the record holds them) that leave room bytes of the budget,
+    // in pieces of the largest size a connection takes.
+    void Fill (uint64_t room, uint32_t firstId) {
+        const uint64_t target = DOWNLOAD_ARCHIVE_BUDGET_BYTES - room;
+        std::vector<uint8_t> piece(FILE_CLI_MAX_FILE_BYTES);
+        for (uint32_t id = firstId;; ++id) {
+            const uint64_t stored = ArchiveGetStoredBytes(nullptr);
+            ASSERT_LT(stored, target);
+            const uint64_t left = target - stored;
+            piece.resize(left < FILE_CLI_MAX_FILE_BYTES ? (size_t)left : FILE_CLI_MAX_FILE_BYTES);
+            for (size_t i = 0; i < piece.size(); i += 4096)
+                piece[i] = (uint8_t)(id + i / 4096);
+            Write(id, piece);
+            if (piece.size() == left)
+                break;
+        }
+        ASSERT_EQ(ArchiveGetStoredBytes(nullptr), target);
+    }
+    void Write (uint32_t fileId, const std::vector<uint8_t> & bytes) {
+        HFile f = FileOpenIdStream(nullptr, fileId, 0, FILE_OPEN_WRITE, nullptr);
+        ASSERT_TRUE(f);
+        EXPECT_TRUE(FileWritePacked(f, bytes.data(), (unsigned)bytes.size(), nullptr, 0));
+        EXPECT_TRUE(FileClose(f));
+    }
 };
 
 } // namespace
@@ -395,4 +433,150 @@ TEST_F(Downloads, TheArchivesBudgetKeepsOutTheNinthLargeFile) {
     EXPECT_LE(ArchiveGetStoredBytes(nullptr), DOWNLOAD_ARCHIVE_BUDGET_BYTES);
 }
 
+constexpr unsigned USE_TEST_FILE_BYTES = 1u << 20;
+
+// The record of use as stored: a header {signature, version, run, count},
+// then {file id, stored run, read run, bytes} a file.
+std::vector<uint8_t> UseRecord (uint32_t run, const std::vector<std::array<uint32_t, 4>> & entries) {
+    std::vector<uint32_t> words = { 0x65735544, 1, run, (uint32_t)entries.size() };
+    for (const auto & e : entries)
+        words.insert(words.end(), e.begin(), e.end());
+    std::vector<uint8_t> bytes(words.size() * 4);
+    memcpy(bytes.data(), words.data(), bytes.size());
+    return bytes;
+}
+
 } // namespace
+
+// The program's first run stores two files; the next reads one of them, and
+// a file that needs room takes the place of the one never read; one more
+// finds no room (the one read and the one stored in this run are kept) and
+// is not stored; in a third run the file stored in the second and never
+// read goes before the one read there. The files the downloader did not
+// store stay throughout.
+TEST_F(Downloads, FilesNeverReadMakeRoomForNeededOnesAndReadOnesAreKept) {
+    const uint32_t a = 0x7300, b = 0x7301, c = 0x7302, d = 0x7303;
+    std::vector<std::vector<uint8_t>> bytes;
+    for (uint32_t id = a; id <= d; ++id) {
+        bytes.push_back(Noise(USE_TEST_FILE_BYTES, id));
+        Serve(id, bytes.back());
+    }
+    // Room for two and a half of them.
+    Fill(5ull * USE_TEST_FILE_BYTES / 2, 0x7400);
+    if (HasFatalFailure())
+        return;
+    auto fetch = [&] (uint32_t id) {
+        In(m_context, [id] { DownloadRequest(1, &id, DOWNLOAD_FLAG_HIGH_PRIORITY); });
+        return Pump([&] { return Has(id) && !DownloadIsActive(); });
+    };
+    ASSERT_TRUE(fetch(a));
+    ASSERT_TRUE(fetch(b));
+
+    NextRun();
+    EXPECT_EQ(Stored(a), bytes[0]);
+    CLogCapture log;
+    ASSERT_TRUE(fetch(c));
+    Settle();
+    EXPECT_TRUE(Has(a));
+    EXPECT_FALSE(Has(b));
+    // Not read here: it stays a file never read.
+    EXPECT_TRUE(Has(c));
+    EXPECT_TRUE(log.Contains("1 files of earlier runs not read since removed from the archive"));
+    In(m_context, [d] { DownloadRequest(1, &d, 0); });
+    ASSERT_TRUE(Pump([&] { return log.Contains("7303 of"); }));
+    EXPECT_TRUE(log.Contains("not stored: the archive holds"));
+    EXPECT_FALSE(Has(d));
+    EXPECT_TRUE(Has(a));
+    EXPECT_TRUE(Has(c));
+
+    NextRun();
+    ASSERT_TRUE(fetch(d));
+    EXPECT_TRUE(Has(a));
+    EXPECT_FALSE(Has(c));
+    EXPECT_EQ(Stored(d), bytes[3]);
+    for (uint32_t id = 0x7400; Has(id) || id == 0x7400; ++id)
+        EXPECT_TRUE(Has(id)) << id;
+    EXPECT_LE(ArchiveGetStoredBytes(nullptr), DOWNLOAD_ARCHIVE_BUDGET_BYTES);
+}
+
+// An archive past its budget gives back, as the run begins, files of
+// earlier runs recorded as never read, then the least recently read, until
+// it is within it; files the record does not name, or names but the
+// archive lacks, change nothing.
+TEST_F(Downloads, AnArchivePastItsBudgetGivesBackUnreadFilesAsTheRunBegins) {
+    In(m_context, [] { DownloadShutdown(); });
+    Fill(3ull * USE_TEST_FILE_BYTES / 2, 0x7400);
+    if (HasFatalFailure())
+        return;
+    // Read in run 1, stored in run 2 and never read, read in run 1 and
+    // lacking: half a file past the budget.
+    const uint32_t read = 0x7500, unread = 0x7501, gone = 0x7502;
+    Write(read, Noise(USE_TEST_FILE_BYTES, 1));
+    Write(unread, Noise(USE_TEST_FILE_BYTES, 2));
+    Write(DOWNLOAD_USE_FILE_ID, UseRecord(2, { { read, 1, 1, USE_TEST_FILE_BYTES }, { unread, 2, 0, USE_TEST_FILE_BYTES }, { gone, 1, 1, 100 } }));
+    ASSERT_GT(ArchiveGetStoredBytes(nullptr), DOWNLOAD_ARCHIVE_BUDGET_BYTES);
+    CLogCapture log;
+    In(m_context, [&] { DownloadStartup(&m_addr); });
+    EXPECT_TRUE(log.Contains("1 files of earlier runs not read since removed"));
+    EXPECT_FALSE(log.Contains("damaged"));
+    EXPECT_TRUE(Has(read));
+    EXPECT_FALSE(Has(unread));
+    EXPECT_LE(ArchiveGetStoredBytes(nullptr), DOWNLOAD_ARCHIVE_BUDGET_BYTES);
+    for (uint32_t id = 0x7400; Has(id) || id == 0x7400; ++id)
+        EXPECT_TRUE(Has(id)) << id;
+}
+
+// An archive whose record of use is damaged still opens: the record is
+// begun anew (logged) and the files already there stay; what is stored
+// next is recorded whole, read again at the next run. No server's file
+// takes the record's place.
+TEST_F(Downloads, ADamagedRecordOfUseIsBegunAnewAndKeepsTheFiles) {
+    In(m_context, [] { DownloadShutdown(); });
+    Write(0x7600, Bytes(3000, 1));
+    Write(DOWNLOAD_USE_FILE_ID, Bytes(37, 2));
+    CLogCapture log;
+    In(m_context, [&] { DownloadStartup(&m_addr); });
+    EXPECT_TRUE(log.Contains("record of use is damaged (37 bytes)"));
+    EXPECT_TRUE(Has(0x7600));
+    Serve(0x7601, Bytes(4000, 3));
+    Serve(DOWNLOAD_USE_FILE_ID, Bytes(64, 4));
+    In(m_context, [] {
+        const uint32_t ids[] = { 0x7601, DOWNLOAD_USE_FILE_ID };
+        DownloadRequest(2, ids, 0);
+    });
+    ASSERT_TRUE(Pump([&] { return Has(0x7601) && !DownloadIsActive(); }));
+    EXPECT_TRUE(log.Contains("is the archive's record of use: not fetched"));
+    NextRun();
+    EXPECT_EQ(Stored(0x7601), Bytes(4000, 3));
+    EXPECT_TRUE(Has(0x7600));
+    const std::vector<uint8_t> record = Stored(DOWNLOAD_USE_FILE_ID);
+    ASSERT_EQ(record.size(), 32u);
+    // Its size is as stored, which the server's packing decides.
+    const std::vector<uint8_t> expected = UseRecord(1, { { 0x7601, 1, 0, 0 } });
+    EXPECT_EQ(std::vector<uint8_t>(record.begin(), record.begin() + 28), std::vector<uint8_t>(expected.begin(), expected.begin() + 28));
+    unsigned damaged = 0;
+    for (const std::string & line : log.Lines())
+        damaged += line.find("damaged") != std::string::npos;
+    EXPECT_EQ(damaged, 1u);
+}
+
+// A recorded file read in a run is recorded as read in it; one another
+// module writes (its main stream) is that module's from then on: the
+// record lets go of it, and no room is made with it. A stream a reader
+// adds changes nothing.
+TEST_F(Downloads, TheRecordNotesReadsAndLetsGoOfFilesOthersWrite) {
+    In(m_context, [] { DownloadShutdown(); });
+    const uint32_t read = 0x7700, written = 0x7701, streamed = 0x7702;
+    for (uint32_t id = read; id <= streamed; ++id)
+        Write(id, Bytes(2000, (uint8_t)id));
+    Write(DOWNLOAD_USE_FILE_ID, UseRecord(1, { { read, 1, 0, 2000 }, { written, 1, 0, 2000 }, { streamed, 1, 0, 2000 } }));
+    In(m_context, [&] { DownloadStartup(&m_addr); });
+    EXPECT_EQ(Stored(read), Bytes(2000, (uint8_t)read));
+    Write(written, Bytes(3000, 9));
+    HFile f = FileOpenIdStream(nullptr, streamed, 2, FILE_OPEN_WRITE, nullptr);
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(FileWrite(f, "processed", 9));
+    EXPECT_TRUE(FileClose(f));
+    NextRun();
+    EXPECT_EQ(Stored(DOWNLOAD_USE_FILE_ID), UseRecord(2, { { read, 1, 2, 2000 }, { streamed, 1, 0, 2000 } }));
+}

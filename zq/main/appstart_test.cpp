@@ -133,7 +133,7 @@ TEST_F(AppStart, RegistersTheStringFilesOfEachLanguage) {
     // its record 232, string 47337 (its neighbour) is empty.
     std::string data;
     for (unsigned i = 0; i < APP_STRINGS_PER_FILE; ++i)
-        data += TextTestPlain(i == 232 ? L"%num1% KB" : L"");
+        data += TextWriterPlain(i == 232 ? L"%num1% KB" : L"");
     HFile file = FileOpenIdStream(nullptr, AppStringFileId(0, 46), 0, FILE_OPEN_WRITE, nullptr);
     ASSERT_TRUE(file);
     EXPECT_TRUE(FileWrite(file, data.data(), (unsigned)data.size()));
@@ -222,7 +222,7 @@ TEST_F(AppStart, LoadsTheCompositeDataOfTheArchive) {
     HArchive archive = ArchiveOpen(dir.Path(L"Zq.dat").c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
     ASSERT_TRUE(archive) << error;
     ArchiveSetDefault(archive);
-    cpstest::DataWriter writer(1);
+    cpswriter::DataWriter writer(1);
     writer.List(0, 1, COMPOSITE_PART_FACE_SEX0, { 1, 2, 3 });
     writer.List(0, 1, COMPOSITE_PART_FACE_SEX1, { 4 });
     writer.List(0, 1, COMPOSITE_PART_HAIR_SEX0, { 5, 6 });

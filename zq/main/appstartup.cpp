@@ -20,6 +20,7 @@
 #include "engine/event/event.h"
 #include "net/diaglib/win32/diag.h"
 #include "net/msg/msg.h"
+#include "zq/download/download.h"
 #include "zq/lang/lang.h"
 #include "zq/main/appparam.h"
 #include "zq/main/appstart.h"
@@ -45,7 +46,8 @@ HCmdParser s_params_parser;
 HArchive s_archive;
 
 // The local data archive beside the program, named after it; one that is
-// missing or damaged beyond repair starts empty.
+// missing or damaged beyond repair starts empty. The downloader's run
+// begins with it, so that it sees every file the program reads.
 void OpenArchive () {
     wchar_t path[OS_PATH_CHARS];
     PathGetProgramPath(path, OS_PATH_CHARS);
@@ -57,6 +59,7 @@ void OpenArchive () {
         return;
     }
     ArchiveSetDefault(s_archive);
+    DownloadBeginRun();
 }
 
 // Every line also goes to the debugger's output as it is logged: the history

@@ -18,6 +18,7 @@
 
 #include "engine/agent/agwire.h"
 
+#include "base/rtl/math.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
 
@@ -64,14 +65,6 @@ namespace {
 // The server's loop runs every 20 ms at most: the wanderer steps every
 // 150 loops (3 s or more) unless told otherwise.
 constexpr unsigned WANDER_LOOPS = 150;
-
-uint32_t F32 (float f) {
-    return std::bit_cast<uint32_t>(f);
-}
-
-float FloatOf (uint32_t u) {
-    return std::bit_cast<float>(u);
-}
 
 GcSrvCharWorld & World (GcSrv * srv) {
     if (!srv->chars)
@@ -138,8 +131,8 @@ void SendCreate (GcSrv * srv, uint32_t agent, uint32_t defValue, float x, float 
 // every second level.
 void SendStats (GcSrv * srv, const GcSrvCharWorld::Player & p, GcSrvClient * only) {
     const uint32_t level[] = { CHAR_MSG_FIGHT_LEVEL, p.agent, p.level };
-    const uint32_t energy[] = { CHAR_MSG_FIGHT_STAT, p.agent, CHAR_FIGHT_STAT_ENERGY, 20 + (p.level - 1) / 2, F32(1), F32(0) };
-    const uint32_t health[] = { CHAR_MSG_FIGHT_STAT, p.agent, CHAR_FIGHT_STAT_HEALTH, 100 + 20 * (p.level - 1), F32(1), F32(0) };
+    const uint32_t energy[] = { CHAR_MSG_FIGHT_STAT, p.agent, CHAR_FIGHT_STAT_ENERGY, 20 + (p.level - 1) / 2, MathFloatBits(1), MathFloatBits(0) };
+    const uint32_t health[] = { CHAR_MSG_FIGHT_STAT, p.agent, CHAR_FIGHT_STAT_HEALTH, 100 + 20 * (p.level - 1), MathFloatBits(1), MathFloatBits(0) };
     auto send = [&] (unsigned bytes, const uint32_t * record) {
         if (only)
             SendTo(only, bytes, record);
@@ -205,7 +198,7 @@ uint32_t AgentOf (GcSrvCharWorld & w, GcSrvClient * client, uint32_t * playerId)
 // point (a point that is no number keeps the last one).
 void Place (GcSrvCharWorld & w, uint32_t playerId, uint32_t x, uint32_t y, bool stopped) {
     auto found = w.players.find(playerId);
-    const float fx = FloatOf(x), fy = FloatOf(y);
+    const float fx = MathBitsFloat(x), fy = MathBitsFloat(y);
     if (found == w.players.end() || !std::isfinite(fx) || !std::isfinite(fy))
         return;
     found->second.x = fx;
@@ -325,7 +318,7 @@ bool GcSrvCharRemove (GcSrv * srv, uint32_t agent) {
 
 bool GcSrvCharWalk (GcSrv * srv, uint32_t agent, float x, float y) {
     CCritSectLock lock(&srv->lock);
-    const uint32_t move[] = { AGENT_MSG_MOVE, agent, F32(x), F32(y), 0, 0 };
+    const uint32_t move[] = { AGENT_MSG_MOVE, agent, MathFloatBits(x), MathFloatBits(y), 0, 0 };
     return SendAll(srv, move) != 0;
 }
 
@@ -430,7 +423,7 @@ void GcSrvCharUpdate (GcSrv * srv) {
     found->second.x = spot[0];
     found->second.y = spot[1];
     // Only the connections in the map know its agent.
-    const uint32_t move[] = { AGENT_MSG_MOVE, found->second.agent, F32(spot[0]), F32(spot[1]), 0, 0 };
+    const uint32_t move[] = { AGENT_MSG_MOVE, found->second.agent, MathFloatBits(spot[0]), MathFloatBits(spot[1]), 0, 0 };
     for (const auto & [c, played] : w.playing)
         if (Open(c))
             SendTo(c, sizeof(move), move);
@@ -476,12 +469,12 @@ bool GcSrvCharOnMessage (GcSrvClient * client, MsgConn * conn, uint32_t code, co
         case CHAR_MSG_TURN: {
             if (!agent || bytes < 16)
                 return false;
-            const float rate = FloatOf(r[1]);
+            const float rate = MathBitsFloat(r[1]);
             if (rate != 0 && std::isfinite(rate)) {
                 if (auto found = w.players.find(playerId); found != w.players.end())
                     ++found->second.turns;
                 const float inf = std::numeric_limits<float>::infinity();
-                const uint32_t rotate[] = { AGENT_MSG_ROTATE, agent, F32(rate > 0 ? inf : -inf), F32(std::fabs(rate) * CHAR_TURN_RADIANS_PER_SECOND) };
+                const uint32_t rotate[] = { AGENT_MSG_ROTATE, agent, MathFloatBits(rate > 0 ? inf : -inf), MathFloatBits(std::fabs(rate) * CHAR_TURN_RADIANS_PER_SECOND) };
                 SendInMap(srv, rotate, client);
             } else {
                 const uint32_t stop[] = { AGENT_MSG_STOP_ROTATION, agent };

@@ -1382,7 +1382,7 @@ protected:
         const wchar_t * const texts[][2] = { { L"Bag", L"Map" }, { L"Sac", L"Carte" } };
         for (unsigned index = 0; index < 2; ++index) {
             const std::wstring path = m_dir.Path((L"ui" + std::to_wstring(s_files) + L"_" + std::to_wstring(index) + L".dat").c_str());
-            EXPECT_TRUE(TestWriteFile(path, TextTestPlain(texts[index][0]) + TextTestPlain(texts[index][1])));
+            EXPECT_TRUE(TestWriteFile(path, TextWriterPlain(texts[index][0]) + TextWriterPlain(texts[index][1])));
             m_paths.push_back(path);
             In([&] {
                 TextSetDownloadFunc(nullptr, 4);

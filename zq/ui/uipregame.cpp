@@ -553,249 +553,320 @@ void PregameOnChildNotify (PregameScene & s, const FrameNotify & n) {
     }
 }
 
-} // namespace
+// The scene's sound file, ahead of the queue, and the ambience it plays
+// meanwhile.
+void StartSceneSounds (FrameId frame) {
+    const uint32_t sound = PREGAME_SOUND_FILE;
+    DownloadRequest(1, &sound, DOWNLOAD_FLAG_HIGH_PRIORITY | DOWNLOAD_FLAG_CANCELABLE);
+    wchar_t path[FILE_ID_PATH_CHARS];
+    FileMakeIdPath(PREGAME_AMBIENCE_FILE, path);
+    (void)SndPlay(path, PREGAME_AMBIENCE_FLAGS);
+    FrameSetTimer(frame, TIMER_SOUND, 0);
+}
 
-int32_t UiPregameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    PregameScene * s = hdr.param ? static_cast<PregameScene *>(*hdr.param) : nullptr;
+// The scene, its stage and its camera, then its first page: the log-in
+// when the frame is made with a parameter, else the character selection.
+void CreateScene (const FrameMsgHdr & hdr, void * msg) {
+    ASSERT(!s_scene);
+    PregameScene * s = new (MemAlloc(sizeof(PregameScene), 0, __FILE__, __LINE__)) PregameScene{ hdr.frameId };
+    *hdr.param = s;
+    s_scene = s;
+    UiPregameCameraInit(&s->m_camera);
+    ModelSetTextureMode(1);
+    SndStopAll(500);
+    FrameSetHiddenWhileSuspended(hdr.frameId, 0);
+    // The view draws nothing until its stage shows: frames with
+    // nothing changed are then not drawn at all.
+    FrameEnableRender(hdr.frameId, 0);
+    FrameSubscribe(hdr.frameId, FRAME_MSG_PRE_DRAW);
+    FrameSetMouseFlags(hdr.frameId, 0x26, 0);
+    UiPregameStageBuild(&s->m_stage, &s->m_camera);
+    PregameFrameCamera(&s->m_camera, Framing(*s));
+    void * param = *static_cast<void * const *>(msg);
+    if (param)
+        CreateLogin(*s, nullptr);
+    else
+        PregameGoCharSelect(*s);
+    FrameCreate(hdr.frameId, 0, UI_PREGAME_CHILD_DNSTAT, DnStatProc, nullptr, L"DnStat");
+    FrameApplyForm(hdr.frameId, L"UiPregame");
+    StartSceneSounds(hdr.frameId);
+    FrameSubscribe(hdr.frameId, UI_MSG_PREGAME_TO_LOGIN);
+    FrameSubscribe(hdr.frameId, UI_MSG_PREGAME_LEAVE);
+}
+
+void DestroyScene (const FrameMsgHdr & hdr, PregameScene * s) {
+    if (!s)
+        return;
+    ModelSetTextureMode(0);
+    ReleaseSlots(*s);
+    UiPregameStageClose(&s->m_stage);
+    s->~PregameScene();
+    MemFree(s);
+    *hdr.param = nullptr;
+    if (s_scene == s)
+        s_scene = nullptr;
+}
+
+// Drags turn and zoom the camera, except over the store.
+void CaptureCameraDrag (const FrameMsgMouse & m) {
+    if (UiGetUiState() == UI_STATE_STORE)
+        return;
+    if (m.button == 1 && !(m.modifiers & UI_PREGAME_MOD_SHIFT))
+        FrameCaptureMouse(1);
+    else if (m.button == 2 && !(m.modifiers & UI_PREGAME_MOD_CTRL))
+        FrameCaptureMouse(2);
+}
+
+// The backdrop until the scene has its stage.
+void AddBackdrop (FrameId frame, const PregameScene * s, const FrameMsgUpdateContent & update) {
+    if ((update.invalidLayers & 1) && !(s && s->m_stageShown))
+        UiAddSolidContent(frame, update.rect, UI_PREGAME_BACKDROP, 0);
+}
+
+void EnableChildren (FrameId frame, uint32_t enabled) {
+    for (FrameId child = FrameGetRelative(frame, FRAME_REL_FIRST_CHILD, 0); child; child = FrameGetRelative(frame, FRAME_REL_NEXT_CHILD, child))
+        FrameEnable(child, enabled);
+}
+
+// The frame's own messages; true when the scene is done with the message,
+// false sends it on to the default procedure.
+bool OnFrameMessage (const FrameMsgHdr & hdr, PregameScene * s, void * msg) {
     switch (hdr.msgId) {
         case FRAME_MSG_CLASS_QUERY:
             *static_cast<FrameClassQuery *>(msg)->style |= 0x40;
-            break;
-        case FRAME_MSG_CREATE: {
-            ASSERT(!s_scene);
-            s = new (MemAlloc(sizeof(PregameScene), 0, __FILE__, __LINE__)) PregameScene{ hdr.frameId };
-            *hdr.param = s;
-            s_scene = s;
-            UiPregameCameraInit(&s->m_camera);
-            ModelSetTextureMode(1);
-            SndStopAll(500);
-            FrameSetHiddenWhileSuspended(hdr.frameId, 0);
-            // The view draws nothing until its stage shows: frames with
-            // nothing changed are then not drawn at all.
-            FrameEnableRender(hdr.frameId, 0);
-            FrameSubscribe(hdr.frameId, FRAME_MSG_PRE_DRAW);
-            FrameSetMouseFlags(hdr.frameId, 0x26, 0);
-            UiPregameStageBuild(&s->m_stage, &s->m_camera);
-            PregameFrameCamera(&s->m_camera, Framing(*s));
-            void * param = *static_cast<void * const *>(msg);
-            if (param)
-                CreateLogin(*s, nullptr);
-            else
-                PregameGoCharSelect(*s);
-            FrameCreate(hdr.frameId, 0, UI_PREGAME_CHILD_DNSTAT, DnStatProc, nullptr, L"DnStat");
-            FrameApplyForm(hdr.frameId, L"UiPregame");
-            {
-                // The scene's sound file, ahead of the queue.
-                const uint32_t sound = PREGAME_SOUND_FILE;
-                DownloadRequest(1, &sound, DOWNLOAD_FLAG_HIGH_PRIORITY | DOWNLOAD_FLAG_CANCELABLE);
-            }
-            {
-                wchar_t path[FILE_ID_PATH_CHARS];
-                FileMakeIdPath(PREGAME_AMBIENCE_FILE, path);
-                (void)SndPlay(path, PREGAME_AMBIENCE_FLAGS);
-                FrameSetTimer(hdr.frameId, TIMER_SOUND, 0);
-            }
-            FrameSubscribe(hdr.frameId, UI_MSG_PREGAME_TO_LOGIN);
-            FrameSubscribe(hdr.frameId, UI_MSG_PREGAME_LEAVE);
-            break;
-        }
+            return false;
+        case FRAME_MSG_CREATE:
+            CreateScene(hdr, msg);
+            return false;
         case FRAME_MSG_DESTROY:
-            if (s) {
-                ModelSetTextureMode(0);
-                ReleaseSlots(*s);
-                UiPregameStageClose(&s->m_stage);
-                s->~PregameScene();
-                MemFree(s);
-                *hdr.param = nullptr;
-                if (s_scene == s)
-                    s_scene = nullptr;
-            }
-            break;
+            DestroyScene(hdr, s);
+            return false;
         case FRAME_MSG_PRE_DRAW:
             if (s && msg)
                 PregameUpdate(*s, static_cast<const FrameMsgPreDraw *>(msg)->renderSeconds);
-            break;
+            return false;
         case FRAME_MSG_RENDER:
             if (s && msg && s->m_stageShown)
                 UiPregameStageRender(&s->m_stage, s->m_camera, hdr.frameId, static_cast<const FrameMsgRender *>(msg)->time, SelectedModel(*s));
-            return 0;
+            return true;
         case FRAME_MSG_MOUSE_DELTA:
             if (s && msg) {
                 const auto & m = *static_cast<const FrameMsgMouse *>(msg);
                 UiPregameCameraDrag(&s->m_camera, m.x, m.y, m.modifiers);
             }
-            break;
+            return false;
         case FRAME_MSG_MOUSE_DOWN:
-            // Drags turn and zoom the camera, except over the store.
-            if (s && msg && UiGetUiState() != UI_STATE_STORE) {
-                const auto & m = *static_cast<const FrameMsgMouse *>(msg);
-                if (m.button == 1 && !(m.modifiers & UI_PREGAME_MOD_SHIFT))
-                    FrameCaptureMouse(1);
-                else if (m.button == 2 && !(m.modifiers & UI_PREGAME_MOD_CTRL))
-                    FrameCaptureMouse(2);
-            }
-            break;
+            if (s && msg)
+                CaptureCameraDrag(*static_cast<const FrameMsgMouse *>(msg));
+            return false;
         case FRAME_MSG_WHEEL:
             if (s && msg)
                 UiPregameCameraWheel(&s->m_camera, (float)(int32_t) static_cast<const FrameMsgMouse *>(msg)->button, UiGetUiState());
-            break;
+            return false;
         case FRAME_MSG_TIMER:
             if (s && msg)
                 PregameOnTimer(*s, static_cast<const FrameMsgTimer *>(msg)->code);
-            return 0;
+            return true;
         case FRAME_MSG_LAYOUT: {
             // Until the form places it: the indicator in the top right corner.
             const auto & l = *static_cast<const FrameMsgLayout *>(msg);
             UiPlaceChild(FrameGetChild(hdr.frameId, UI_PREGAME_CHILD_DNSTAT), { l.width - 24, l.height - 24 }, { 16, 16 });
-            break;
+            return false;
         }
-        case FRAME_MSG_UPDATE_CONTENT: {
-            // The backdrop until the scene has its stage.
-            const auto * update = static_cast<const FrameMsgUpdateContent *>(msg);
-            if ((update->invalidLayers & 1) && !(s && s->m_stageShown))
-                UiAddSolidContent(hdr.frameId, update->rect, UI_PREGAME_BACKDROP, 0);
-            break;
-        }
+        case FRAME_MSG_UPDATE_CONTENT:
+            AddBackdrop(hdr.frameId, s, *static_cast<const FrameMsgUpdateContent *>(msg));
+            return false;
         case FRAME_MSG_ENABLE:
-            for (FrameId child = FrameGetRelative(hdr.frameId, FRAME_REL_FIRST_CHILD, 0); child; child = FrameGetRelative(hdr.frameId, FRAME_REL_NEXT_CHILD, child))
-                FrameEnable(child, (uint32_t) reinterpret_cast<uintptr_t>(msg));
-            break;
+            EnableChildren(hdr.frameId, (uint32_t) reinterpret_cast<uintptr_t>(msg));
+            return false;
         case FRAME_MSG_CHILD_NOTIFY:
             if (s && msg)
                 PregameOnChildNotify(*s, *static_cast<const FrameNotify *>(msg));
-            return 0;
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Back from the creation screens: to the page that opened them, else to
+// the selection; when a character was made, to the selection, which
+// lists it.
+void GoBack (PregameScene & s, bool made) {
+    EndCreationModel(s);
+    if (made && Child(s, UI_PREGAME_CHILD_CREATE_PAGE))
+        PregameBackToCharSelect(s);
+    else if (Child(s, UI_PREGAME_CHILD_CREATE_PAGE))
+        ShowChild(s, UI_PREGAME_CHILD_CREATE_PAGE, 1);
+    else if (Child(s, UI_PREGAME_CHILD_SELECT))
+        PregameBackToCharSelect(s);
+    else
+        PregameGoCharSelect(s);
+    s.m_selected = -1;
+}
+
+// The creation model's height on the screen; 0 without one or without
+// its heights.
+float CreationHeight (const PregameScene * s) {
+    float height = 0, heights[2] = {};
+    if (UiCharModel * model = s ? CreationModel(*s) : nullptr) {
+        UiCharModelMeasure(model, heights, &height);
+        if (heights[0] == 0 && heights[1] == 0)
+            height = 0;
+    }
+    return height;
+}
+
+// The creation model's smallest and largest heights on the screen; (0, 0)
+// without one or without its heights.
+void GetCreationRange (const PregameScene * s, float range[2]) {
+    range[0] = range[1] = 0;
+    if (UiCharModel * model = s ? CreationModel(*s) : nullptr) {
+        float heights[2] = {};
+        UiCharModelMeasure(model, heights, nullptr);
+        if (heights[0] != 0 || heights[1] != 0)
+            PregameProjectCreationModel(s->m_camera, Framing(*s), heights, range);
+    }
+}
+
+// The new character's look, framed again unless the camera follows a
+// mode of its own; its platform grows with it.
+void SetCreationAppearance (PregameScene & s, uint32_t appearance) {
+    UiCharModel * model = CreationModel(s);
+    if (!model)
+        return;
+    (void)UiCharModelSetAppearance(model, appearance);
+    UiCharModelUpdate(model, 0, &s.m_drawn);
+    s.m_drawn.ArraySetCount(0);
+    if (s.m_camera.mode != 1 && s.m_camera.mode != 2)
+        PregameFrameCamera(&s.m_camera, Framing(s, false));
+    if (HModel platform = s.m_stage.models[UI_PREGAME_MODEL_PLATFORM])
+        ModelSetScale(platform, UiCharModelGetScale(model));
+}
+
+void SetCreationEquipment (PregameScene & s, const UiPregameEquip & equip) {
+    if (UiCharModel * model = CreationModel(s))
+        UiCharModelSetEquipmentSlot(model, equip.itemId, equip.equipSlot);
+}
+
+void SetCameraModeAsked (PregameScene * s, uint32_t mode) {
+    if (s && mode < UI_PREGAME_CAMERA_MODES)
+        SetCameraMode(*s, mode);
+    else
+        LogMsg(1, "Pregame: camera mode %u refused", mode);
+}
+
+void Prefill (const PregameScene * s, FrameId frame, const UiPregamePrefill * prefill) {
+    ASSERT(s && State(*s) == UI_STATE_PREGAME_LOGIN);
+    if (prefill)
+        if (const FrameId login = FrameGetChild(frame, UI_PREGAME_CHILD_LOGIN))
+            ActFrLoginSubmitPassword(login, prefill->password);
+}
+
+// Logged in: the log-in fades out and the selection comes.
+void ShowSelectionLoggedIn (PregameScene & s) {
+    if (const FrameId select = FrameGetChild(s.m_frame, UI_PREGAME_CHILD_SELECT))
+        FrameDestroy(select);
+    if (const FrameId login = FrameGetChild(s.m_frame, UI_PREGAME_CHILD_LOGIN)) {
+        FrameEnable(login, 0);
+        FrameFade(login, 1, 0, 0.25f, 1);
+    }
+    PregameGoCharSelect(s);
+}
+
+// The page of the state shown or hidden; the selection's character is
+// put away while it is hidden.
+void ShowStatePage (PregameScene & s, uint32_t shown) {
+    const uint32_t state = State(s);
+    const int32_t child = state == UI_STATE_PREGAME_LOGIN ? UI_PREGAME_CHILD_LOGIN : state == UI_STATE_PREGAME_CHAR_SELECT ? UI_PREGAME_CHILD_SELECT
+                                                                                                                           : UI_PREGAME_CHILD_CREATE_PAGE;
+    if (const FrameId id = FrameGetChild(s.m_frame, child))
+        FrameShow(id, shown);
+    if (state != UI_STATE_PREGAME_CHAR_SELECT)
+        return;
+    if (!shown) {
+        s.m_savedSelected = s.m_selected;
+        s.m_selected = -1;
+    } else
+        s.m_selected = s.m_savedSelected;
+}
+
+// The scene's own messages and the pre-game's broadcasts; true when the
+// scene is done with the message, false sends it on to the default
+// procedure.
+bool OnSceneMessage (FrameId frame, PregameScene * s, uint32_t msgId, void * msg, void * result) {
+    switch (msgId) {
         case UI_MSG_PREGAME_LEAVE: {
             const auto * words = static_cast<const uint32_t *>(msg);
             if (s && words && words[0])
                 PregameLogout(*s);
-            return 0;
+            return true;
         }
         case UI_MSG_PREGAME_TO_LOGIN: {
             uint32_t words[2] = { 0, 0 };
             FrameBroadcast(UI_MSG_PREGAME_LEAVE, words, nullptr);
-            return 0;
+            return true;
         }
         case UI_PREGAME_MSG_BACK:
-            // Back from the creation screens: to the page that opened
-            // them, else to the selection; with a non-zero word, a
-            // character was made: to the selection, which lists it.
-            if (s) {
-                EndCreationModel(*s);
-                if (msg && Child(*s, UI_PREGAME_CHILD_CREATE_PAGE))
-                    PregameBackToCharSelect(*s);
-                else if (Child(*s, UI_PREGAME_CHILD_CREATE_PAGE))
-                    ShowChild(*s, UI_PREGAME_CHILD_CREATE_PAGE, 1);
-                else if (Child(*s, UI_PREGAME_CHILD_SELECT))
-                    PregameBackToCharSelect(*s);
-                else
-                    PregameGoCharSelect(*s);
-                s->m_selected = -1;
-            }
-            return 0;
+            if (s)
+                GoBack(*s, msg != nullptr);
+            return true;
         case UI_PREGAME_MSG_START_CREATION:
             if (s)
                 PregameStartCreation(*s);
-            return 0;
+            return true;
         case UI_PREGAME_MSG_GET_CREATE_HEIGHT:
-            if (result) {
-                float height = 0, heights[2] = {};
-                if (UiCharModel * model = s ? CreationModel(*s) : nullptr) {
-                    UiCharModelMeasure(model, heights, &height);
-                    if (heights[0] == 0 && heights[1] == 0)
-                        height = 0;
-                }
-                *static_cast<float *>(result) = height;
-            }
-            return 0;
+            if (result)
+                *static_cast<float *>(result) = CreationHeight(s);
+            return true;
         case UI_PREGAME_MSG_SET_CREATE_APPEARANCE:
-            if (UiCharModel * model = s ? CreationModel(*s) : nullptr) {
-                (void)UiCharModelSetAppearance(model, (uint32_t) reinterpret_cast<uintptr_t>(msg));
-                UiCharModelUpdate(model, 0, &s->m_drawn);
-                s->m_drawn.ArraySetCount(0);
-                if (s->m_camera.mode != 1 && s->m_camera.mode != 2)
-                    PregameFrameCamera(&s->m_camera, Framing(*s, false));
-                if (HModel platform = s->m_stage.models[UI_PREGAME_MODEL_PLATFORM])
-                    ModelSetScale(platform, UiCharModelGetScale(model));
-            }
-            return 0;
+            if (s)
+                SetCreationAppearance(*s, (uint32_t) reinterpret_cast<uintptr_t>(msg));
+            return true;
         case UI_PREGAME_MSG_SET_CREATE_EQUIP:
-            if (UiCharModel * model = s && msg ? CreationModel(*s) : nullptr) {
-                const auto & equip = *static_cast<const UiPregameEquip *>(msg);
-                UiCharModelSetEquipmentSlot(model, equip.itemId, equip.equipSlot);
-            }
-            return 0;
+            if (s && msg)
+                SetCreationEquipment(*s, *static_cast<const UiPregameEquip *>(msg));
+            return true;
         case UI_PREGAME_MSG_SHOW_CREATE_MODEL:
             if (s)
                 s->m_selected = msg && CreationModel(*s) ? s->m_charCreation : -1;
-            return 0;
+            return true;
         case UI_PREGAME_MSG_GET_CREATE_RANGE:
-            // The creation model's smallest and largest heights on the
-            // screen; (0, 0) without one or without its heights.
-            if (result) {
-                float * range = static_cast<float *>(result);
-                range[0] = range[1] = 0;
-                if (UiCharModel * model = s ? CreationModel(*s) : nullptr) {
-                    float heights[2] = {};
-                    UiCharModelMeasure(model, heights, nullptr);
-                    if (heights[0] != 0 || heights[1] != 0)
-                        PregameProjectCreationModel(s->m_camera, Framing(*s), heights, range);
-                }
-            }
-            return 0;
+            if (result)
+                GetCreationRange(s, static_cast<float *>(result));
+            return true;
         case UI_PREGAME_MSG_GET_CREATE_SLOT:
             if (result)
                 *static_cast<uint32_t *>(result) = s ? (uint32_t)s->m_charCreation : (uint32_t)-1;
-            return 0;
-        case UI_PREGAME_MSG_SET_CAMERA_MODE: {
-            const uint32_t mode = (uint32_t) reinterpret_cast<uintptr_t>(msg);
-            if (s && mode < UI_PREGAME_CAMERA_MODES)
-                SetCameraMode(*s, mode);
-            else
-                LogMsg(1, "Pregame: camera mode %u refused", mode);
-            return 0;
-        }
+            return true;
+        case UI_PREGAME_MSG_SET_CAMERA_MODE:
+            SetCameraModeAsked(s, (uint32_t) reinterpret_cast<uintptr_t>(msg));
+            return true;
         case UI_PREGAME_MSG_GET_STATE:
             ASSERT(result);
             *static_cast<uint32_t *>(result) = s ? State(*s) : UI_STATE_PREGAME;
-            return 0;
+            return true;
         case UI_PREGAME_MSG_PREFILL:
-            ASSERT(s && State(*s) == UI_STATE_PREGAME_LOGIN);
-            if (const auto * prefill = static_cast<const UiPregamePrefill *>(msg))
-                if (const FrameId login = FrameGetChild(hdr.frameId, UI_PREGAME_CHILD_LOGIN))
-                    ActFrLoginSubmitPassword(login, prefill->password);
-            return 0;
+            Prefill(s, frame, static_cast<const UiPregamePrefill *>(msg));
+            return true;
         case UI_PREGAME_MSG_LOGGED_IN:
-            if (s) {
-                if (const FrameId select = FrameGetChild(hdr.frameId, UI_PREGAME_CHILD_SELECT))
-                    FrameDestroy(select);
-                if (const FrameId login = FrameGetChild(hdr.frameId, UI_PREGAME_CHILD_LOGIN)) {
-                    FrameEnable(login, 0);
-                    FrameFade(login, 1, 0, 0.25f, 1);
-                }
-                PregameGoCharSelect(*s);
-            }
-            return 0;
+            if (s)
+                ShowSelectionLoggedIn(*s);
+            return true;
         case UI_PREGAME_MSG_SHOW_STATE:
-            if (s) {
-                const uint32_t shown = (uint32_t) reinterpret_cast<uintptr_t>(msg);
-                const uint32_t state = State(*s);
-                const int32_t child = state == UI_STATE_PREGAME_LOGIN ? UI_PREGAME_CHILD_LOGIN : state == UI_STATE_PREGAME_CHAR_SELECT ? UI_PREGAME_CHILD_SELECT
-                                                                                                                                       : UI_PREGAME_CHILD_CREATE_PAGE;
-                if (const FrameId id = FrameGetChild(hdr.frameId, child))
-                    FrameShow(id, shown);
-                if (state == UI_STATE_PREGAME_CHAR_SELECT) {
-                    if (!shown) {
-                        s->m_savedSelected = s->m_selected;
-                        s->m_selected = -1;
-                    } else
-                        s->m_selected = s->m_savedSelected;
-                }
-            }
-            return 0;
+            if (s)
+                ShowStatePage(*s, (uint32_t) reinterpret_cast<uintptr_t>(msg));
+            return true;
         default:
-            break;
+            return false;
     }
-    return FrameDefProc(hdr, msg, result);
+}
+
+} // namespace
+
+int32_t UiPregameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    PregameScene * s = hdr.param ? static_cast<PregameScene *>(*hdr.param) : nullptr;
+    const bool done = hdr.msgId >= FRAME_MSG_EX ? OnSceneMessage(hdr.frameId, s, hdr.msgId, msg, result) : OnFrameMessage(hdr, s, msg);
+    return done ? 0 : FrameDefProc(hdr, msg, result);
 }
 
 unsigned UiPregameGetSlotCount () {

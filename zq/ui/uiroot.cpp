@@ -144,8 +144,10 @@ int32_t UiRootProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             return 0;
         case UI_MSG_OPEN_URL: {
             const UiMsgOpenUrl * open = static_cast<const UiMsgOpenUrl *>(msg);
-            if (open && open->url && *open->url)
+            if (open && open->url && *open->url) {
+                LogMsg(0, "Interface: opens the web page %s", open->url);
                 (void)UrlOpen(open->url);
+            }
             return 0;
         }
         default:

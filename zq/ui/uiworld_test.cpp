@@ -109,7 +109,7 @@ protected:
     static void Store (FileId id) {
         MapParams params;
         MapParamsCreate(&params, { 6144, 6144 });
-        const MapBytes file = MapWriteServedMap({ 6144, 6144 }, MapTestTerrain(params.rect, 0));
+        const MapBytes file = MapWriteServedMap({ 6144, 6144 }, MapWriterTerrain(params.rect, 0));
         HFile out = FileOpenIdStream(nullptr, id, 0, FILE_OPEN_WRITE, nullptr);
         ASSERT_TRUE(out);
         EXPECT_TRUE(FileWrite(out, file.data(), (unsigned)file.size()));

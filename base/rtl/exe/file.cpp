@@ -62,6 +62,7 @@ public:
 // Set and cleared only on threads without a property context, read by
 // every thread.
 std::atomic<FileHandleObj *> s_defaultArchive;
+std::atomic<FFileOpenedProc> s_openedProc;
 
 FileHandleObj::~FileHandleObj() {
     ASSERT(!m_lockCount);
@@ -215,7 +216,15 @@ HFile FileOpenIdStream (HArchive archive, FileId fileId, unsigned stream, unsign
     object->m_flags = flags;
     object->m_opened = opened;
     *error = FILE_SUCCESS;
-    return HandleCreateAs<HFile>(object, "HFile", FILE_HANDLE_KEY);
+    HFile file = HandleCreateAs<HFile>(object, "HFile", FILE_HANDLE_KEY);
+    // Only the streams read or written count: an open with neither flag
+    // only asks whether the stream is there, and one of a missing stream
+    // reads nothing.
+    const FileHandleObj * defaultArchive = s_defaultArchive.load();
+    if (defaultArchive && source.m_archive == defaultArchive->m_archive && (opened || (flags & FILE_OPEN_WRITE)))
+        if (const FFileOpenedProc proc = s_openedProc.load())
+            proc(fileId, stream, opened ? flags : flags & ~FILE_OPEN_READ);
+    return file;
 }
 
 HArchive ArchiveOpen (const wchar_t path[], unsigned flags, int * error, FArchiveProgressProc progress) {
@@ -452,6 +461,10 @@ int FileDelete (const wchar_t path[], int * error) {
         return 0;
     }
     return StandaloneDeletePath(fullPath, error);
+}
+
+void FileSetOpenedProc (FFileOpenedProc proc) {
+    s_openedProc.store(proc);
 }
 
 void FileMarkAbnormalExit () {

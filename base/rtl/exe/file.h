@@ -149,5 +149,13 @@ using FFileRefusedProc = bool (*)(FileId fileId);
 void FileSetRefusedProc (FFileRefusedProc proc);
 bool FileRefuse (FileId fileId, const char reason[]);
 
+// Told of each stream of the default archive opened for reading (one that
+// exists) or for writing, with its id, stream and open flags (without
+// FILE_OPEN_READ when the stream is missing): the downloader notes which
+// of its files the program reads. Any thread, after the open and with no
+// lock of the file layer held. Null: no one is told.
+using FFileOpenedProc = void (*)(FileId fileId, unsigned stream, unsigned flags);
+void FileSetOpenedProc (FFileOpenedProc proc);
+
 // Called just before an abnormal end of the process: no leak report.
 void FileMarkAbnormalExit ();

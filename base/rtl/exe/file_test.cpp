@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -692,6 +693,62 @@ TEST_F(FileTest, DeletingAnOpenIdIsASharingError) {
     HandleClose(file);
     EXPECT_TRUE(FileDelete(idPath, &error));
     EXPECT_FALSE(ArchiveHasFile(archive, 7, 3));
+    Close(archive);
+}
+
+namespace {
+
+std::vector<std::array<unsigned, 3>> s_opened;
+
+void NoteOpened (FileId fileId, unsigned stream, unsigned flags) {
+    s_opened.push_back({ fileId, stream, flags });
+}
+
+} // namespace
+
+// The opened procedure hears of the default archive's streams read (when
+// they exist) or written, also through id paths; not of an open that only
+// asks whether a stream is there, nor of another archive's.
+TEST_F(FileTest, TheOpenedProcedureHearsOfReadsAndWritesOfTheDefaultArchive) {
+    HArchive archive = OpenArchive(L"opened.dat");
+    HArchive other = OpenArchive(L"opened-other.dat");
+    ArchiveSetDefault(archive);
+    Store(archive, 7, 0, "seven");
+    Store(other, 7, 0, "other seven");
+    FileSetOpenedProc(NoteOpened);
+    s_opened.clear();
+    struct Case {
+        HArchive archive;
+        FileId fileId;
+        unsigned stream;
+        unsigned flags;
+    };
+    const Case cases[] = {
+        { nullptr, 7, 0, FILE_OPEN_READ },
+        { archive, 7, 0, 0 },
+        { archive, 8, 0, FILE_OPEN_READ },
+        { archive, 8, 2, FILE_OPEN_READ | FILE_OPEN_WRITE },
+        { archive, 7, 3, FILE_OPEN_WRITE },
+        { other, 7, 0, FILE_OPEN_READ },
+    };
+    for (const Case & c : cases)
+        if (HFile file = FileOpenIdStream(c.archive, c.fileId, c.stream, c.flags, nullptr))
+            HandleClose(file);
+    wchar_t idPath[FILE_ID_PATH_CHARS];
+    FileMakeIdPath(7, idPath);
+    if (HFile file = FileOpen(idPath, FILE_OPEN_READ, nullptr))
+        HandleClose(file);
+    FileSetOpenedProc(nullptr);
+    if (HFile file = FileOpenIdStream(archive, 7, 0, FILE_OPEN_READ, nullptr))
+        HandleClose(file);
+    const std::vector<std::array<unsigned, 3>> expected = {
+        { 7, 0, FILE_OPEN_READ },
+        { 8, 2, FILE_OPEN_WRITE },
+        { 7, 3, FILE_OPEN_WRITE },
+        { 7, 0, FILE_OPEN_READ },
+    };
+    EXPECT_EQ(s_opened, expected);
+    Close(other);
     Close(archive);
 }
 

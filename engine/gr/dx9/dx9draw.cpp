@@ -7,6 +7,7 @@
 
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
+#include "base/rtl/math.h"
 #include "base/rtl/time.h"
 #include "engine/gr/grperf.h"
 
@@ -53,12 +54,6 @@ uint32_t FloatBits (float f) {
     uint32_t bits;
     memcpy(&bits, &f, 4);
     return bits;
-}
-
-float BitsFloat (uint32_t bits) {
-    float f;
-    memcpy(&f, &bits, 4);
-    return f;
 }
 
 void Identity (float m[16]) {
@@ -578,7 +573,7 @@ int IDxDrawBatch (DxContext * context, const uint32_t * header) {
                     }
                     textures[i] = layerTextures[layer];
                 }
-                IDxTextureBind(context, s.samplerCount, textures, entry->material ? BitsFloat(entry->material[3]) : 0.0f);
+                IDxTextureBind(context, s.samplerCount, textures, entry->material ? MathBitsFloat(entry->material[3]) : 0.0f);
                 ++binds;
                 if (!pass)
                     ++firstPassBinds;

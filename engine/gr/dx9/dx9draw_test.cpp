@@ -1,3 +1,4 @@
+#include "base/rtl/math.h"
 #include "engine/gr/dx9/dx9shadercache.h"
 #include "engine/gr/dx9/test/dx9drawtest.h"
 
@@ -6,12 +7,6 @@
 using namespace dx9test;
 
 namespace {
-
-uint32_t Bits (float f) {
-    uint32_t b;
-    memcpy(&b, &f, 4);
-    return b;
-}
 
 // A draw batch as the core writes it.
 struct Batch {
@@ -24,7 +19,7 @@ struct Batch {
         return *this;
     }
     Batch & Material (uint32_t id) {
-        w.insert(w.end(), { 16, DDI_CMD_SET_COLLAGE, id, Bits(1.0f) });
+        w.insert(w.end(), { 16, DDI_CMD_SET_COLLAGE, id, MathFloatBits(1.0f) });
         return *this;
     }
     Batch & Geoset (uint32_t geoset, uint32_t group = 0, uint32_t flags = 0, uint32_t lights = 0, uint32_t color = 0xFFFFFFFF, uint32_t view = 0, const DxMaterialConstant * constants = nullptr, uint32_t count = 0) {
@@ -265,7 +260,7 @@ TEST_F(Dx9Draw, BonesAndWorldSpace) {
 TEST_F(Dx9Draw, PixelConstantsPreferTheDrawsOverrides) {
     DxContext * c = Context();
     auto & core = Dx9StandinGet();
-    core.deviceConstants = { { 0, 0, 0, 0 }, { Bits(5), Bits(6), Bits(7), Bits(8) }, { Bits(9), Bits(9), Bits(9), Bits(9) } };
+    core.deviceConstants = { { 0, 0, 0, 0 }, { MathFloatBits(5), MathFloatBits(6), MathFloatBits(7), MathFloatBits(8) }, { MathFloatBits(9), MathFloatBits(9), MathFloatBits(9), MathFloatBits(9) } };
     const DxMaterialConstant overrides[] = { { 2, { 1, 2, 3, 4 } } };
     uint32_t draw[12] = { 48, 24, 1, 0, 0, 0, 0, 0xFF0000FF, 0, 0, uint32_t(uintptr_t(overrides)), 1 };
     const uint32_t pairs[] = { 54 + 2, 3, 54 + 1, 4, 48, 5, 54 + 7, 6 };
@@ -344,8 +339,8 @@ TEST_F(Dx9Draw, TextureAndPerturbationMatrices) {
     ASSERT_EQ(st.size(), 4u);
     EXPECT_EQ(st[0].a, 1u);
     EXPECT_EQ(st[0].b, unsigned(D3DTSS_BUMPENVMAT00));
-    EXPECT_EQ(st[0].c, Bits(0.5f));
-    EXPECT_EQ(st[3].c, Bits(1.0f));
+    EXPECT_EQ(st[0].c, MathFloatBits(0.5f));
+    EXPECT_EQ(st[3].c, MathFloatBits(1.0f));
     EXPECT_EQ(Present(), DDI_OK);
 }
 

@@ -66,7 +66,7 @@ MapBytes ProcessedMap (unsigned n) {
     std::vector<MapWriterChunk> chunks = {
         { MAP_CHUNK_HEADER, true, MapWriteHeader(), {} },
         { MAP_CHUNK_PARAMS, true, MapWriteParams({ -half, -half, half, half }, 2u << MAP_LEVEL_SHIFT), {} },
-        { MAP_CHUNK_TERRAIN, true, MapWriteTerrain(MAP_STAGE_BLOAT, MapTestTerrain({ -half, -half, half, half }, 0)), { L"terrain.tex" } },
+        { MAP_CHUNK_TERRAIN, true, MapWriteTerrain(MAP_STAGE_BLOAT, MapWriterTerrain({ -half, -half, half, half }, 0)), { L"terrain.tex" } },
         { MAP_CHUNK_MISSION, true, MapWriteMission({ 0, 0, -7000 }, { 0, 1, 0 }, { { 0, 0, 0, 0 } }, {}, {}), {} },
         { MAP_CHUNK_LOCATIONS, true, MapWriteLocations(MAP_STAGE_BLOAT, locations), {} },
         { MAP_CHUNK_LIGHT, true, MapWriteLights(lights), {} },
@@ -103,8 +103,8 @@ void TimeSweep (const char name[], float (*height)(unsigned, unsigned)) {
     const float dims = 64 * CHUNK_DIMS;
     MapParams params;
     MapParamsCreate(&params, { dims, dims });
-    TrnTestTerrain terrain = MapTestTerrain(params.rect, 0);
-    MapTestSetHeights(&terrain, height);
+    TrnWriterTerrain terrain = MapWriterTerrain(params.rect, 0);
+    MapWriterSetHeights(&terrain, height);
     const MapBytes file = MapWriteTerrainMap({ dims, dims }, terrain);
     MsProgress progress;
     MapRecord * map = MapDataLoad(MAP_TYPE_CLIENT, L"sweep.map", 0, (unsigned)file.size(), file.data(), &progress);

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-using namespace zonetest;
+using namespace znwriter;
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "engine/map/test/maptestmaps.h"
 #include "engine/map/writer/mapwriter.h"
 
-#include "engine/gr/grtest/grtestfiles.h"
+#include "engine/gr/writer/grwriter.h"
 #include "engine/model/mdlbloat.h"
 #include "engine/model/mdlmodel.h"
 #include "engine/model/writer/mdlwriter.h"
@@ -204,7 +204,7 @@ void StoreFile (FileId id, const std::vector<uint8_t> & bytes) {
 
 // An image file of one colour (bytes in file order).
 void StoreImage (FileId id, unsigned w, unsigned h, const std::vector<uint8_t> & texel) {
-    GrTestImage image;
+    GrWriterImage image;
     image.tag = "TGA ";
     image.format = GR_FORMAT_ARGB8888;
     image.x = w;
@@ -212,14 +212,14 @@ void StoreImage (FileId id, unsigned w, unsigned h, const std::vector<uint8_t> &
     image.levels = 1;
     for (unsigned p = 0; p < w * h; ++p)
         image.pixels.insert(image.pixels.end(), texel.begin(), texel.end());
-    StoreFile(id, GrTestImageFile(image));
+    StoreFile(id, GrWriterImageFile(image));
 }
 
 // A packed model file of the writer's skeleton and the geometry over one
 // texture.
-void StoreModel (FileId id, const mdltest::Geometry & geometry, const wchar_t texturePath[]) {
+void StoreModel (FileId id, const mdlwriter::Geometry & geometry, const wchar_t texturePath[]) {
     const std::vector<std::wstring> names = { L"a", L"b", L"c", L"d", L"e", L"f" };
-    StoreFile(id, mdltest::RiffFile(MODEL_RIFF_TYPE, { { MODEL_CHUNK_PACKED_SKELETON, mdltest::Skeleton().Pack() }, { MODEL_CHUNK_PACKED_SOUND_NAMES, mdltest::NameList(names, 1) }, { MODEL_CHUNK_PACKED_SPAWN_NAMES, mdltest::NameList(names, 1) }, { MODEL_CHUNK_PACKED_GEOMETRY, geometry.Pack() }, { MODEL_CHUNK_PACKED_TEXTURE_NAMES, mdltest::NameList({ texturePath }, 1) }, { MODEL_CHUNK_PACKED_MATERIAL_NAMES, mdltest::NameList({ L"m" }, 1) } }));
+    StoreFile(id, mdlwriter::RiffFile(MODEL_RIFF_TYPE, { { MODEL_CHUNK_PACKED_SKELETON, mdlwriter::Skeleton().Pack() }, { MODEL_CHUNK_PACKED_SOUND_NAMES, mdlwriter::NameList(names, 1) }, { MODEL_CHUNK_PACKED_SPAWN_NAMES, mdlwriter::NameList(names, 1) }, { MODEL_CHUNK_PACKED_GEOMETRY, geometry.Pack() }, { MODEL_CHUNK_PACKED_TEXTURE_NAMES, mdlwriter::NameList({ texturePath }, 1) }, { MODEL_CHUNK_PACKED_MATERIAL_NAMES, mdlwriter::NameList({ L"m" }, 1) } }));
 }
 
 } // namespace
@@ -540,18 +540,18 @@ std::wstring StoreSquareModel (float size) {
         EXPECT_TRUE(FileWrite(f, bytes.data(), (unsigned)bytes.size()));
         EXPECT_TRUE(FileClose(f));
     };
-    GrTestImage image;
+    GrWriterImage image;
     image.tag = "TGA ";
     image.format = GR_FORMAT_ARGB8888;
     image.x = image.y = 8;
     image.levels = 1;
     for (unsigned p = 0; p < 64; ++p)
         image.pixels.insert(image.pixels.end(), { 0x10, 0x20, 0xFF, 0xFF });
-    store(0x7301, GrTestImageFile(image));
-    mdltest::Geometry geometry;
+    store(0x7301, GrWriterImageFile(image));
+    mdlwriter::Geometry geometry;
     geometry.flags = MDL_GEOMETRY_GEOSETS;
     geometry.layeredLayers = { 1 };
-    mdltest::Geoset square = mdltest::Grid(1, 1);
+    mdlwriter::Geoset square = mdlwriter::Grid(1, 1);
     square.material = 0;
     square.boneIndices = { 1 };
     for (size_t v = 0; v < square.positions.size(); v += 3) {
@@ -562,7 +562,7 @@ std::wstring StoreSquareModel (float size) {
     wchar_t texturePath[FILE_ID_PATH_CHARS];
     FileMakeIdPath(0x7301, texturePath);
     const std::vector<std::wstring> names = { L"a", L"b", L"c", L"d", L"e", L"f" };
-    store(0x7302, mdltest::RiffFile(MODEL_RIFF_TYPE, { { MODEL_CHUNK_PACKED_SKELETON, mdltest::Skeleton().Pack() }, { MODEL_CHUNK_PACKED_SOUND_NAMES, mdltest::NameList(names, 1) }, { MODEL_CHUNK_PACKED_SPAWN_NAMES, mdltest::NameList(names, 1) }, { MODEL_CHUNK_PACKED_GEOMETRY, geometry.Pack() }, { MODEL_CHUNK_PACKED_TEXTURE_NAMES, mdltest::NameList({ texturePath }, 1) }, { MODEL_CHUNK_PACKED_MATERIAL_NAMES, mdltest::NameList({ L"m" }, 1) } }));
+    store(0x7302, mdlwriter::RiffFile(MODEL_RIFF_TYPE, { { MODEL_CHUNK_PACKED_SKELETON, mdlwriter::Skeleton().Pack() }, { MODEL_CHUNK_PACKED_SOUND_NAMES, mdlwriter::NameList(names, 1) }, { MODEL_CHUNK_PACKED_SPAWN_NAMES, mdlwriter::NameList(names, 1) }, { MODEL_CHUNK_PACKED_GEOMETRY, geometry.Pack() }, { MODEL_CHUNK_PACKED_TEXTURE_NAMES, mdlwriter::NameList({ texturePath }, 1) }, { MODEL_CHUNK_PACKED_MATERIAL_NAMES, mdlwriter::NameList({ L"m" }, 1) } }));
 
     wchar_t modelPath[FILE_ID_PATH_CHARS];
     FileMakeIdPath(0x7302, modelPath);
@@ -787,10 +787,10 @@ TEST_F(MapOnDevice, GroundCoverClustersAreSeen) {
     ArchiveSetDefault(archive);
     // The blade's texture takes its size class: 16 x 8.
     StoreImage(0x7311, 16, 8, { 0x20, 0xF0, 0x20, 0xFF });
-    mdltest::Geometry geometry;
+    mdlwriter::Geometry geometry;
     geometry.flags = MDL_GEOMETRY_GEOSETS;
     geometry.binary = { { 0, 0, 0 } };
-    mdltest::Geoset blade = mdltest::Grid(1, 1);
+    mdlwriter::Geoset blade = mdlwriter::Grid(1, 1);
     for (float & v : blade.positions)
         v *= 12;
     blade.material = 0;
@@ -800,7 +800,7 @@ TEST_F(MapOnDevice, GroundCoverClustersAreSeen) {
     FileMakeIdPath(0x7312, modelPath);
     StoreModel(0x7312, geometry, texturePath);
 
-    using namespace zonetest;
+    using namespace znwriter;
     const MathRect rect = { 0, 0, 6144, 6144 };
     const std::vector<uint8_t> stripped = Stripped({ OneLayer(1, { 0, 5, 0, 1, 0, 4, 1 }) }, { { 1, 7, 40000, Square(0, 0, 6144, 6144) } }, { 0 });
     TArray<uint8_t> bloated;

@@ -18,6 +18,7 @@
 
 #include "base/rtl/handle.h"
 #include "base/rtl/log.h"
+#include "base/rtl/math.h"
 #include "base/rtl/testcatch.h"
 
 #include <gtest/gtest.h>
@@ -119,10 +120,6 @@ protected:
     }
 };
 
-uint32_t Bits (float f) {
-    return std::bit_cast<uint32_t>(f);
-}
-
 } // namespace
 
 TEST_F(EnvTest, CreateSetsTheDefaultFogAndDestroyTurnsItOff) {
@@ -131,11 +128,11 @@ TEST_F(EnvTest, CreateSetsTheDefaultFogAndDestroyTurnsItOff) {
     FogCommands(&fog, &haze);
     ASSERT_GE(fog.size(), 3u);
     EXPECT_EQ(fog[0], 0xFF608080u);
-    EXPECT_EQ(fog[1], Bits(5000.0f));
-    EXPECT_EQ(fog[2], Bits(15000.0f));
+    EXPECT_EQ(fog[1], MathFloatBits(5000.0f));
+    EXPECT_EQ(fog[2], MathFloatBits(15000.0f));
     ASSERT_GE(haze.size(), 2u);
-    EXPECT_EQ(haze[0], Bits(1000.0f));
-    EXPECT_EQ(haze[1], Bits(1000.0f));
+    EXPECT_EQ(haze[0], MathFloatBits(1000.0f));
+    EXPECT_EQ(haze[1], MathFloatBits(1000.0f));
     EXPECT_EQ(env->global.settings.mask, ENV_COMP_ALL);
     EXPECT_EQ(env->envArray.Count(), 0u);
     EXPECT_EQ(EnvGetWaterKind(env), 1u);
@@ -175,7 +172,7 @@ TEST_F(EnvTest, FogDistanceFollowsTheFogScaleAtInit) {
     Environment * env = EnvCreate(ENV_RECT);
     std::vector<uint32_t> fog, haze;
     FogCommands(&fog, &haze);
-    EXPECT_EQ(fog[2], Bits(15000.0f * 1.55f));
+    EXPECT_EQ(fog[2], MathFloatBits(15000.0f * 1.55f));
     EnvDestroy(env);
 }
 
@@ -598,9 +595,9 @@ TEST_F(EnvTest, UpdateSendsFogAndWindOnlyOnChange) {
     EnvUpdate(env, nullptr, 0.5f, { 0, 0, 0 }, { 0, 0, 1 });
     FogCommands(&fog, &haze);
     ASSERT_GE(fog.size(), 3u);
-    EXPECT_EQ(fog[2], Bits(9000.0f));
+    EXPECT_EQ(fog[2], MathFloatBits(9000.0f));
     ASSERT_GE(haze.size(), 2u);
-    EXPECT_EQ(haze[0], Bits(-200.0f));
+    EXPECT_EQ(haze[0], MathFloatBits(-200.0f));
     EXPECT_FLOAT_EQ(IEnvGetWindTime(), windTime + 0.5f);
     const float length = std::sqrt(env->clothWind.x * env->clothWind.x + env->clothWind.y * env->clothWind.y + env->clothWind.z * env->clothWind.z);
     EXPECT_NEAR(length, 255 * 3.90625f, 255 * 3.90625f * 0.01f);

@@ -6,6 +6,7 @@
 #include "engine/gr/grdev.h"
 #include "engine/gr/grtest/grrecord.h"
 
+#include "base/rtl/math.h"
 #include "base/rtl/testcatch.h"
 
 #include <gtest/gtest.h>
@@ -27,14 +28,6 @@ EnvLighting Block () {
     b.sunIntensity = 2.0f;
     b.sunAngle = std::numbers::pi_v<float> / 4;
     return b;
-}
-
-uint32_t Bits (float f) {
-    return std::bit_cast<uint32_t>(f);
-}
-
-float Float (uint32_t u) {
-    return std::bit_cast<float>(u);
 }
 
 // The light records a zone selection sends: slot, type, colour, second
@@ -88,14 +81,14 @@ TEST_F(EnvLightsTest, TheSunLightsTheDefaultAndSunZonesAndTheViewLightItsOwn) {
     ASSERT_EQ(s.size(), 13u);
     // Colours go as the bytes stand (blue, green, red), times the
     // intensity / 255.
-    EXPECT_FLOAT_EQ(Float(s[2]), 0.0f);
-    EXPECT_FLOAT_EQ(Float(s[3]), 2.0f);
-    EXPECT_FLOAT_EQ(Float(s[4]), 2.0f);
-    EXPECT_FLOAT_EQ(Float(s[5]), 0.5f);
-    EXPECT_FLOAT_EQ(Float(s[6]), 0.0f);
-    EXPECT_FLOAT_EQ(Float(s[7]), 0.1f);
-    EXPECT_NEAR(Float(s[8]), 0.70710677f, 1e-6f);
-    EXPECT_NEAR(Float(s[10]), 0.70710677f, 1e-6f);
+    EXPECT_FLOAT_EQ(MathBitsFloat(s[2]), 0.0f);
+    EXPECT_FLOAT_EQ(MathBitsFloat(s[3]), 2.0f);
+    EXPECT_FLOAT_EQ(MathBitsFloat(s[4]), 2.0f);
+    EXPECT_FLOAT_EQ(MathBitsFloat(s[5]), 0.5f);
+    EXPECT_FLOAT_EQ(MathBitsFloat(s[6]), 0.0f);
+    EXPECT_FLOAT_EQ(MathBitsFloat(s[7]), 0.1f);
+    EXPECT_NEAR(MathBitsFloat(s[8]), 0.70710677f, 1e-6f);
+    EXPECT_NEAR(MathBitsFloat(s[10]), 0.70710677f, 1e-6f);
 
     // The view zone holds the white view light and also takes the
     // default zone's sun.
@@ -103,8 +96,8 @@ TEST_F(EnvLightsTest, TheSunLightsTheDefaultAndSunZonesAndTheViewLightItsOwn) {
     ASSERT_EQ(viewZone.size(), 2u);
     bool sawView = false;
     for (const auto & l : viewZone) {
-        if (Float(l[2]) == Float(l[3]) && Float(l[3]) == Float(l[4])) {
-            EXPECT_FLOAT_EQ(Float(l[2]), 0.7f);
+        if (MathBitsFloat(l[2]) == MathBitsFloat(l[3]) && MathBitsFloat(l[3]) == MathBitsFloat(l[4])) {
+            EXPECT_FLOAT_EQ(MathBitsFloat(l[2]), 0.7f);
             sawView = true;
         }
     }
@@ -142,17 +135,17 @@ TEST_F(EnvLightsTest, AnUpdateSendsOnlyWhatChanged) {
     EXPECT_EQ(Select(ENV_LIGHT_ZONE_SUN).size(), 0u);
     auto aimed = Select(ENV_LIGHT_ZONE_VIEW);
     ASSERT_EQ(aimed.size(), 1u);
-    EXPECT_NEAR(Float(aimed[0][9]), 0.5f, 1e-6f);
+    EXPECT_NEAR(MathBitsFloat(aimed[0][9]), 0.5f, 1e-6f);
 
     EnvLighting after = before;
     after.secondaryIntensity = 1.0f;
     EnvLightsUpdate(&m_lights, view, before, after);
     auto secondary = Select(ENV_LIGHT_ZONE_SUN);
     ASSERT_EQ(secondary.size(), 1u);
-    EXPECT_FLOAT_EQ(Float(secondary[0][5]), 1.0f);
-    EXPECT_FLOAT_EQ(Float(secondary[0][7]), 0.2f);
-    EXPECT_FLOAT_EQ(Float(secondary[0][3]), 2.0f);
-    EXPECT_NEAR(Float(secondary[0][8]), 0.70710677f, 1e-6f);
+    EXPECT_FLOAT_EQ(MathBitsFloat(secondary[0][5]), 1.0f);
+    EXPECT_FLOAT_EQ(MathBitsFloat(secondary[0][7]), 0.2f);
+    EXPECT_FLOAT_EQ(MathBitsFloat(secondary[0][3]), 2.0f);
+    EXPECT_NEAR(MathBitsFloat(secondary[0][8]), 0.70710677f, 1e-6f);
 
     EnvLighting turned = after;
     turned.sunAngle = 0;
@@ -160,14 +153,14 @@ TEST_F(EnvLightsTest, AnUpdateSendsOnlyWhatChanged) {
     EnvLightsUpdate(&m_lights, view, after, turned);
     auto sun = Select(ENV_LIGHT_ZONE_SUN);
     ASSERT_EQ(sun.size(), 1u);
-    EXPECT_FLOAT_EQ(Float(sun[0][3]), 1.0f);
-    EXPECT_EQ(sun[0][8], Bits(1.0f));
-    EXPECT_EQ(sun[0][10], Bits(0.0f));
+    EXPECT_FLOAT_EQ(MathBitsFloat(sun[0][3]), 1.0f);
+    EXPECT_EQ(sun[0][8], MathFloatBits(1.0f));
+    EXPECT_EQ(sun[0][10], MathFloatBits(0.0f));
     auto viewed = Select(ENV_LIGHT_ZONE_VIEW);
     bool sawView = false;
     for (const auto & l : viewed)
-        if (Float(l[4]) == Float(l[2]) && Float(l[2]) > 0.0f && Float(l[2]) < 0.5f) {
-            EXPECT_FLOAT_EQ(Float(l[2]), 0.35f);
+        if (MathBitsFloat(l[4]) == MathBitsFloat(l[2]) && MathBitsFloat(l[2]) > 0.0f && MathBitsFloat(l[2]) < 0.5f) {
+            EXPECT_FLOAT_EQ(MathBitsFloat(l[2]), 0.35f);
             sawView = true;
         }
     EXPECT_TRUE(sawView);

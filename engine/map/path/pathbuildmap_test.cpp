@@ -575,16 +575,16 @@ TEST(PathBuildMap, BloatOverARealTerrain) {
     const AgentPoint to = { 5000, 3072, 0, 0 };
     for (const bool hill : { false, true }) {
         SCOPED_TRACE(hill ? "hill" : "flat");
-        TrnTestTerrain t = TrnTestMake(5, 64, 64, true);
+        TrnWriterTerrain t = TrnWriterMake(5, 64, 64, true);
         for (size_t i = 0; i < t.coeffs.size(); i += 16) {
             const size_t chunk = i / (64 * 16), block = i / 16 % 64;
             const size_t column = chunk % 2 * 8 + block % 8, row = chunk / 2 * 8 + block / 8;
             t.coeffs[i] = hill && (column == 7 || column == 8) && row >= 2 && row <= 13 ? -1500 : 0;
         }
         float r[4];
-        TrnTestRect(t, r);
+        TrnWriterRect(t, r);
         const MapRect rect = { r[0], r[1], r[2], r[3] };
-        const std::vector<uint8_t> bloated = TrnTestWriteBloated(t);
+        const std::vector<uint8_t> bloated = TrnWriterWriteBloated(t);
         MsProgress progress;
         ITerrain::Terrain * terrain = TerrainCreateFromData(rect, 0, (unsigned)bloated.size(), bloated.data(), L"\0", &progress);
         ASSERT_NE(terrain, nullptr);

@@ -5,6 +5,7 @@
 #include "engine/event/event.h"
 
 #include "base/rtl/log.h"
+#include "base/rtl/math.h"
 
 #include <atomic>
 #include <cmath>
@@ -32,12 +33,6 @@ enum Edge : int {
 };
 
 std::atomic<bool> s_boundLogged{ false };
-
-uint32_t Bits (float value) {
-    uint32_t u;
-    memcpy(&u, &value, 4);
-    return u;
-}
 
 struct Line {
     float x;
@@ -86,7 +81,7 @@ struct Walker {
     void LogBound (unsigned bound) {
         if (PathIsReplaying() || s_boundLogged.exchange(true))
             return;
-        LogMsg(1, "PathDir: map=%d (0x%x,0x%x,%d) (0x%08x,0x%08x)  value < %d", (int)PathMapGetMissionId(), Bits(startCopy.x), Bits(startCopy.y), (int)startCopy.plane, Bits(dir.x), Bits(dir.y), (int)bound);
+        LogMsg(1, "PathDir: map=%d (0x%x,0x%x,%d) (0x%08x,0x%08x)  value < %d", (int)PathMapGetMissionId(), MathFloatBits(startCopy.x), MathFloatBits(startCopy.y), (int)startCopy.plane, MathFloatBits(dir.x), MathFloatBits(dir.y), (int)bound);
     }
 
     void Emit () {
@@ -181,7 +176,7 @@ struct Walker {
             auto enter = [&] (PathTrapezoid * n) {
                 float ny = top ? n->bottomY : n->topY;
                 if (std::fabs(ny - y) >= 0.01f && !PathIsReplaying())
-                    LogMsg(1, "PathDir: map=%d (0x%x,0x%x,%d) (0x%08x,0x%08x)", (int)PathMapGetMissionId(), Bits(startCopy.x), Bits(startCopy.y), (int)startCopy.plane, Bits(dir.x), Bits(dir.y));
+                    LogMsg(1, "PathDir: map=%d (0x%x,0x%x,%d) (0x%08x,0x%08x)", (int)PathMapGetMissionId(), MathFloatBits(startCopy.x), MathFloatBits(startCopy.y), (int)startCopy.plane, MathFloatBits(dir.x), MathFloatBits(dir.y));
                 Enter(n, map);
                 return 1;
             };

@@ -5,6 +5,7 @@
 #include "engine/event/event.h"
 
 #include "base/rtl/log.h"
+#include "base/rtl/math.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,12 +18,6 @@ constexpr unsigned LOOKUP_LIMIT = 49999;
 constexpr unsigned FUNNEL_LIMIT = 3000;
 constexpr float BUFFER = 50;
 constexpr float INF = std::numeric_limits<float>::infinity();
-
-uint32_t Bits (float value) {
-    uint32_t u;
-    memcpy(&u, &value, 4);
-    return u;
-}
 
 // The squared length of (dx, dy) in double precision: its root rounded to
 // single precision is the length std::hypot gives for finite values,
@@ -520,7 +515,7 @@ void PathFind (PathState * state, const PathPoint & start, const PathPoint & goa
     for (;; ++steps) {
         if (steps >= FUNNEL_LIMIT) {
             if (!PathIsReplaying())
-                LogMsg(1, "PathFind: map=%d (0x%x,0x%x,%d) (0x%08x,0x%08x,%d)", (int)PathMapGetMissionId(), Bits(start.x), Bits(start.y), (int)start.plane, Bits(goal.x), Bits(goal.y), (int)goal.plane);
+                LogMsg(1, "PathFind: map=%d (0x%x,0x%x,%d) (0x%08x,0x%08x,%d)", (int)PathMapGetMissionId(), MathFloatBits(start.x), MathFloatBits(start.y), (int)start.plane, MathFloatBits(goal.x), MathFloatBits(goal.y), (int)goal.plane);
             break;
         }
         IPath::PathNode * l = k->child;

@@ -15,19 +15,19 @@
 
 namespace {
 
-MapBloatState BloatState (const TrnTestTerrain & t) {
+MapBloatState BloatState (const TrnWriterTerrain & t) {
     MapBloatState state = {};
     float rect[4];
-    TrnTestRect(t, rect);
+    TrnWriterRect(t, rect);
     state.params.rect = { rect[0], rect[1], rect[2], rect[3] };
     return state;
 }
 
-MapRect Rect (const TrnTestTerrain & t) {
+MapRect Rect (const TrnWriterTerrain & t) {
     return BloatState(t).params.rect;
 }
 
-bool Bloat (const TrnTestTerrain & t, const std::vector<uint8_t> & stripped, std::vector<uint8_t> * out) {
+bool Bloat (const TrnWriterTerrain & t, const std::vector<uint8_t> & stripped, std::vector<uint8_t> * out) {
     MsProgress progress;
     TArray<uint8_t> buffer;
     const bool ok = TerrainDataBloat(BloatState(t), (unsigned)stripped.size(), stripped.data(), &progress, &buffer);
@@ -63,24 +63,24 @@ TEST(TerrainCodec, TransformStep) {
 }
 
 TEST(TerrainCodec, FlatBlocksDecodeToTheirFirstCoefficient) {
-    TrnTestTerrain t = TrnTestMake(1, 32, 32, true);
+    TrnWriterTerrain t = TrnWriterMake(1, 32, 32, true);
     for (size_t i = 0; i < t.coeffs.size(); i += 16)
         t.coeffs[i] = 7;
-    const std::vector<float> heights = TrnTestHeights(t);
+    const std::vector<float> heights = TrnWriterHeights(t);
     for (float h : heights)
         ASSERT_EQ(h, 7.0f);
     std::vector<uint8_t> bloated;
-    ASSERT_TRUE(Bloat(t, TrnTestWriteStripped(t), &bloated));
-    EXPECT_EQ(bloated, TrnTestWriteBloated(t));
+    ASSERT_TRUE(Bloat(t, TrnWriterWriteStripped(t), &bloated));
+    EXPECT_EQ(bloated, TrnWriterWriteBloated(t));
 }
 
 TEST(TerrainBloat, HeaderConverts) {
     // Bits 0-7 0x80, 96, 63, 31 and elevation 254 against a 98304 x 196608
     // rectangle: 1024 x 2048, view range 0, elevation pi/2.
-    TrnTestTerrain t = TrnTestMake(2, 1024, 2048, true);
+    TrnWriterTerrain t = TrnWriterMake(2, 1024, 2048, true);
     t.elevation = 254;
     t.viewChunks = 0;
-    std::vector<uint8_t> stripped = TrnTestWriteStripped(t);
+    std::vector<uint8_t> stripped = TrnWriterWriteStripped(t);
     uint32_t word;
     std::memcpy(&word, stripped.data() + 9, 4);
     EXPECT_EQ(word, 0x80u | (96u << 8) | (63u << 16) | (31u << 24));
@@ -95,11 +95,11 @@ TEST(TerrainBloat, HeaderConverts) {
     std::memcpy(&elevation, bloated.data() + HEADER_BODY + 12, 4);
     EXPECT_EQ(viewRange, 0.0f);
     EXPECT_EQ(elevation, 1.5707963705062866f);
-    EXPECT_EQ(bloated, TrnTestWriteBloated(t));
+    EXPECT_EQ(bloated, TrnWriterWriteBloated(t));
     // Elevation 255 bloats to a value the importer refuses.
-    t = TrnTestMake(2, 32, 32, true);
+    t = TrnWriterMake(2, 32, 32, true);
     t.elevation = 255;
-    ASSERT_TRUE(Bloat(t, TrnTestWriteStripped(t), &bloated));
+    ASSERT_TRUE(Bloat(t, TrnWriterWriteStripped(t), &bloated));
     EXPECT_EQ(Import(Rect(t), bloated), nullptr);
 }
 
@@ -153,16 +153,16 @@ TEST(TerrainBloat, StrippedBloatsAndImportsByteExact) {
     const Case cases[] = { { 3, 32, 32, false, false }, { 4, 64, 96, false, true }, { 5, 96, 32, true, false } };
     for (const Case & c : cases) {
         SCOPED_TRACE(c.seed);
-        TrnTestTerrain t = TrnTestMake(c.seed, c.w, c.h, c.flat);
+        TrnWriterTerrain t = TrnWriterMake(c.seed, c.w, c.h, c.flat);
         t.shine = c.shine;
         for (unsigned i = 0; i < 17; ++i)
             t.shineBody[i] = (uint8_t)(i * 13);
         std::vector<uint8_t> bloated;
-        ASSERT_TRUE(Bloat(t, TrnTestWriteStripped(t), &bloated));
-        ASSERT_EQ(bloated, TrnTestWriteBloated(t));
+        ASSERT_TRUE(Bloat(t, TrnWriterWriteStripped(t), &bloated));
+        ASSERT_EQ(bloated, TrnWriterWriteBloated(t));
         ITerrain::Terrain * terrain = Import(Rect(t), bloated);
         ASSERT_NE(terrain, nullptr);
-        const std::vector<float> heights = TrnTestHeights(t);
+        const std::vector<float> heights = TrnWriterHeights(t);
         const unsigned gx = c.w / 32;
         for (unsigned i = 0; i < heights.size(); i += 97) {
             const unsigned chunk = i / 1024, in = i % 1024;
@@ -183,13 +183,13 @@ TEST(TerrainBloat, StrippedBloatsAndImportsByteExact) {
 }
 
 TEST(TerrainBloat, EmptyTileListsBloatToOneTile) {
-    TrnTestTerrain t = TrnTestMake(6, 32, 32, true);
+    TrnWriterTerrain t = TrnWriterMake(6, 32, 32, true);
     t.tileTypes.clear();
     t.tileFlags.clear();
     std::fill(t.tileIds.begin(), t.tileIds.end(), 0);
     std::vector<uint8_t> bloated;
-    ASSERT_TRUE(Bloat(t, TrnTestWriteStripped(t), &bloated));
-    EXPECT_EQ(bloated, TrnTestWriteBloated(t));
+    ASSERT_TRUE(Bloat(t, TrnWriterWriteStripped(t), &bloated));
+    EXPECT_EQ(bloated, TrnWriterWriteBloated(t));
     ITerrain::Terrain * terrain = Import(Rect(t), bloated);
     ASSERT_NE(terrain, nullptr);
     EXPECT_EQ(terrain->mapMgr.tileTypes.Count(), 1u);
@@ -199,10 +199,10 @@ TEST(TerrainBloat, EmptyTileListsBloatToOneTile) {
 
 TEST(TerrainBloat, BitPackedListNeedsItsBytes) {
     // Count 5, width 3: 26 bits, and (3 * 5 + 18) / 8 = 4 bytes must be there.
-    TrnTestTerrain t = TrnTestMake(7, 32, 32, true);
+    TrnWriterTerrain t = TrnWriterMake(7, 32, 32, true);
     t.tileTypes = { 1, 2, 3, 4, 5 };
     t.tileFlags = { 0, 0, 0, 0, 0 };
-    std::vector<uint8_t> stripped = TrnTestWriteStripped(t);
+    std::vector<uint8_t> stripped = TrnWriterWriteStripped(t);
     std::vector<uint8_t> bloated;
     ASSERT_TRUE(Bloat(t, stripped, &bloated));
     // Cut the stripped payload inside the tile-type list.
@@ -220,8 +220,8 @@ TEST(TerrainBloat, BitPackedListNeedsItsBytes) {
 }
 
 TEST(TerrainImport, HeaderChecks) {
-    TrnTestTerrain t = TrnTestMake(8, 32, 32, true);
-    const std::vector<uint8_t> good = TrnTestWriteBloated(t);
+    TrnWriterTerrain t = TrnWriterMake(8, 32, 32, true);
+    const std::vector<uint8_t> good = TrnWriterWriteBloated(t);
     struct Case {
         const char * name;
         size_t offset;
@@ -265,17 +265,17 @@ TEST(TerrainImport, DimsTheSectionsCannotFillAreRefusedFirst) {
     // 4096 x 4096 samples would make a record of about 100 MB; the data
     // behind the header holds far less, so the header is refused with a
     // log line before the record is made.
-    TrnTestTerrain t = TrnTestMake(8, 32, 32, true);
+    TrnWriterTerrain t = TrnWriterMake(8, 32, 32, true);
     const uint32_t big = 4096;
-    std::vector<uint8_t> bloated = WithHeader(WithHeader(TrnTestWriteBloated(t), 0, &big, 4), 4, &big, 4);
+    std::vector<uint8_t> bloated = WithHeader(WithHeader(TrnWriterWriteBloated(t), 0, &big, 4), 4, &big, 4);
     CLogCapture log;
     EXPECT_EQ(Import({ 0, 0, 4096 * 96, 4096 * 96 }, bloated), nullptr);
     EXPECT_TRUE(log.Contains("need 83886090 bytes of heights and tile ids"));
 }
 
 TEST(TerrainImport, TheRectangleFollowsTheDims) {
-    TrnTestTerrain t = TrnTestMake(9, 64, 32, true);
-    ITerrain::Terrain * terrain = Import({ 100, 0, 200, 5000 }, TrnTestWriteBloated(t));
+    TrnWriterTerrain t = TrnWriterMake(9, 64, 32, true);
+    ITerrain::Terrain * terrain = Import({ 100, 0, 200, 5000 }, TrnWriterWriteBloated(t));
     ASSERT_NE(terrain, nullptr);
     EXPECT_EQ(terrain->mapRect.x0, 100.0f);
     EXPECT_EQ(terrain->mapRect.x1, 100.0f + 64 * 96);
@@ -285,8 +285,8 @@ TEST(TerrainImport, TheRectangleFollowsTheDims) {
 }
 
 TEST(TerrainImport, PayloadCutAfterIntensityLeavesNothing) {
-    TrnTestTerrain t = TrnTestMake(10, 32, 32, false);
-    const std::vector<uint8_t> good = TrnTestWriteBloated(t);
+    TrnWriterTerrain t = TrnWriterMake(10, 32, 32, false);
+    const std::vector<uint8_t> good = TrnWriterWriteBloated(t);
     // Every cut fails and frees what it built (the leak report checks).
     const size_t shadowsAt = good.size() - 5 - (t.shadows.size() + 5);
     for (size_t cut : { (size_t)0, (size_t)7, (size_t)HEADER_BODY + 26, shadowsAt, shadowsAt + 3, good.size() - 1 }) {
@@ -298,8 +298,8 @@ TEST(TerrainImport, PayloadCutAfterIntensityLeavesNothing) {
 }
 
 TEST(TerrainImport, DependencyNames) {
-    TrnTestTerrain t = TrnTestMake(11, 32, 32, true);
-    const std::vector<uint8_t> bloated = TrnTestWriteBloated(t);
+    TrnWriterTerrain t = TrnWriterMake(11, 32, 32, true);
+    const std::vector<uint8_t> bloated = TrnWriterWriteBloated(t);
     ITerrain::Terrain * terrain = Import(Rect(t), bloated, TERRAIN_FLAG_SHINE_TEXTURE, L"shine.dds\0");
     ASSERT_NE(terrain, nullptr);
     EXPECT_STREQ(terrain->shineTexture.Ptr(), L"shine.dds");
@@ -322,12 +322,12 @@ TEST(TerrainImport, DependencyNames) {
 }
 
 TEST(TerrainImport, TileIdsPastTheListsReadEntryZero) {
-    TrnTestTerrain t = TrnTestMake(12, 32, 32, true);
+    TrnWriterTerrain t = TrnWriterMake(12, 32, 32, true);
     t.tileTypes = { 9, 8 };
     t.tileFlags = { 0x42, 0x04 };
     t.tileIds[0] = 200;
     t.tileIds[1] = 1;
-    ITerrain::Terrain * terrain = Import(Rect(t), TrnTestWriteBloated(t));
+    ITerrain::Terrain * terrain = Import(Rect(t), TrnWriterWriteBloated(t));
     ASSERT_NE(terrain, nullptr);
     EXPECT_EQ(TerrainGetTileFlagsAt(terrain, 0, 0), 0x42u);
     EXPECT_EQ(TerrainGetTileFlagsAt(terrain, 1, 0), 0x04u);
@@ -391,9 +391,9 @@ TEST(TerrainBloat, DamagedPayloadsFailCleanly) {
     // Seeded byte flips and cuts of stripped and bloated payloads: every
     // result is a clean success or failure (the leak report and the
     // assertion handler watch the rest).
-    TrnTestTerrain t = TrnTestMake(13, 64, 32, false);
-    const std::vector<uint8_t> stripped = TrnTestWriteStripped(t);
-    const std::vector<uint8_t> bloated = TrnTestWriteBloated(t);
+    TrnWriterTerrain t = TrnWriterMake(13, 64, 32, false);
+    const std::vector<uint8_t> stripped = TrnWriterWriteStripped(t);
+    const std::vector<uint8_t> bloated = TrnWriterWriteBloated(t);
     std::mt19937 rng(99);
     for (unsigned round = 0; round < 150; ++round) {
         std::vector<uint8_t> s = stripped;
@@ -419,16 +419,16 @@ TEST(TerrainBloat, DamagedPayloadsFailCleanly) {
 }
 
 TEST(TerrainMutation, DamagedChunksBloatImportOrFailWithoutAssertions) {
-    TrnTestTerrain t = TrnTestMake(13, 64, 32, false);
+    TrnWriterTerrain t = TrnWriterMake(13, 64, 32, false);
     t.shine = true;
     const MapBloatState state = BloatState(t);
     const MapRect rect = Rect(t);
-    TestGuardedMutations(0x54524e31, { TrnTestWriteStripped(t) }, TestMutationCount(1500), [&] (const uint8_t * data, unsigned bytes) {
+    TestGuardedMutations(0x54524e31, { TrnWriterWriteStripped(t) }, TestMutationCount(1500), [&] (const uint8_t * data, unsigned bytes) {
         MsProgress progress;
         TArray<uint8_t> out;
         (void)TerrainDataBloat(state, bytes, data, &progress, &out);
     });
-    TestGuardedMutations(0x54524e32, { TrnTestWriteBloated(t) }, TestMutationCount(1500), [&] (const uint8_t * data, unsigned bytes) {
+    TestGuardedMutations(0x54524e32, { TrnWriterWriteBloated(t) }, TestMutationCount(1500), [&] (const uint8_t * data, unsigned bytes) {
         MsProgress progress;
         if (ITerrain::Terrain * terrain = TerrainDataImport(rect, 0, bytes, data, L"\0", &progress))
             TerrainDestroy(terrain);

@@ -31,10 +31,10 @@ void Shape (ITerrain::Terrain * terrain, F f) {
 
 // A seeded rough terrain of the test writer, imported.
 ITerrain::Terrain * Rough (uint32_t seed, uint32_t w, uint32_t h, uint32_t flags = 0) {
-    const TrnTestTerrain t = TrnTestMake(seed, w, h, false);
-    const std::vector<uint8_t> bloated = TrnTestWriteBloated(t);
+    const TrnWriterTerrain t = TrnWriterMake(seed, w, h, false);
+    const std::vector<uint8_t> bloated = TrnWriterWriteBloated(t);
     float rect[4];
-    TrnTestRect(t, rect);
+    TrnWriterRect(t, rect);
     MsProgress progress;
     return TerrainDataImport({ rect[0], rect[1], rect[2], rect[3] }, flags, (unsigned)bloated.size(), bloated.data(), L"\0", &progress);
 }

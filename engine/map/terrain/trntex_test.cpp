@@ -1148,7 +1148,7 @@ TEST_F(TerrainDeviceTest, ShinyChunksTakeTheMapsCubeAtTheirCorner) {
     SetCaps(0x800000 | 0x8000);
     const uint32_t grey = 0xFF404040;
     HGrTextureCube cube = GrTextureCubeCreateSolid(&grey, 0);
-    TrnTestSetMapCube(cube);
+    TrnWriterSetMapCube(cube);
     ITerrain::Terrain * terrain = Flat(2);
     TerrainSetShine(terrain, nullptr, 0.5f, 1.0f, 1.0f, 50.0f);
     for (float minZ : { -40.0f, -60.0f }) {
@@ -1156,7 +1156,7 @@ TEST_F(TerrainDeviceTest, ShinyChunksTakeTheMapsCubeAtTheirCorner) {
         ITerrain::Chunk * chunk = TerrainChunkGetOrCreate(terrain, 1, 0);
         chunk->flags |= CHUNK_FLAG_BUILT | CHUNK_FLAG_NEAR;
         chunk->minZ = minZ;
-        TrnTestSetMapCube(cube);
+        TrnWriterSetMapCube(cube);
         ITerrain::Task task = {};
         RunTo(terrain, chunk, &task, 5);
         int64_t allowance = 5000;
@@ -1165,14 +1165,14 @@ TEST_F(TerrainDeviceTest, ShinyChunksTakeTheMapsCubeAtTheirCorner) {
         const bool shiny = minZ <= -50.0f;
         EXPECT_EQ(terrain->tex->shinyState[ITerrain::TEX_SHINY_NEAR][ITerrain::TEX_SHINY_PLAIN], shiny ? 2u : 1u);
         if (shiny) {
-            const MathVec3 at = TrnTestCubeQuestion();
+            const MathVec3 at = TrnWriterCubeQuestion();
             EXPECT_EQ(at.x, terrain->mapRect.x0 + TERRAIN_CHUNK_DIMS);
             EXPECT_EQ(at.y, terrain->mapRect.y1);
             EXPECT_EQ(at.z, -50.0f);
         }
     }
     EXPECT_EQ(terrain->tex->cube, nullptr);
-    TrnTestSetMapCube(nullptr);
+    TrnWriterSetMapCube(nullptr);
     TerrainDestroy(terrain);
     HandleClose(cube);
 }

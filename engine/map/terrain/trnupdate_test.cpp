@@ -126,7 +126,7 @@ TEST(TerrainUpdate, AFullWindowIsBuiltInstalledAndDrawn) {
     TerrainGatherModels(terrain, 0, &drawn);
     EXPECT_EQ(drawn.Count(), 36u);
     // Hidden rows and columns contribute nothing.
-    std::vector<uint32_t> & rows = TrnTestVisRows();
+    std::vector<uint32_t> & rows = TrnWriterVisRows();
     rows.assign(25, 0);
     rows[12] = 1u << 12; // the camera chunk
     drawn.ArraySetCount(0);

@@ -7,7 +7,7 @@
 #include "engine/map/services/msprogress.h"
 #include "engine/map/writer/mapwriter.h"
 
-#include "engine/gr/grtest/grtestfiles.h"
+#include "engine/gr/writer/grwriter.h"
 
 #include "base/rtl/exe/filetestutil.h"
 #include "base/rtl/prop.h"
@@ -21,7 +21,7 @@
 
 inline MapBytes TestCubeDds () {
     std::vector<uint8_t> pixels(64, 0x80);
-    return GrTestImageFile({ "DDS ", GR_FORMAT_ARGB8888, 4, 4, 1, 2, {}, pixels });
+    return GrWriterImageFile({ "DDS ", GR_FORMAT_ARGB8888, 4, 4, 1, 2, {}, pixels });
 }
 
 // The test map's terrain: flat at 25 (heights grow downwards) over the map.
@@ -37,7 +37,7 @@ inline std::vector<MapWriterChunk> TestMapChunks (unsigned stage, const MapRect 
     std::vector<MapWriterLocation> locations[2] = { { { 10, 20, 64, 65535 } }, { { -5, 5, 0, 1 }, { 7, 8, 128, 2 } } };
     const uint32_t flags = 2u << MAP_LEVEL_SHIFT;
     // Tiles of flags 0x43 on the terrain's upper row of chunks, 0x18 below.
-    TrnTestTerrain terrain = MapTestTerrain(rect, TEST_MAP_HEIGHT);
+    TrnWriterTerrain terrain = MapWriterTerrain(rect, TEST_MAP_HEIGHT);
     terrain.tileTypes = { 0, 0 };
     terrain.tileFlags = { 0x43, 0x18 };
     const size_t across = terrain.w / 32;

@@ -2,7 +2,7 @@
 // lists them for the loopback game server:
 //   mapfiles FOLDER MISSION:FILEID [MISSION:FILEID ...]
 // Each map is 6144 by 6144 units of flat terrain around the origin (the
-// test tree's writers), named by its file id in eight hexadecimal digits;
+// map and terrain writers), named by its file id in eight hexadecimal digits;
 // the first pair is the start map. Prints the file ids written, in
 // hexadecimal. Exits 2 on bad arguments and 1 when a file cannot be written.
 #include "engine/map/map.h"
@@ -30,7 +30,7 @@ int wmain (int argc, wchar_t ** argv) {
         MapParamsCreate(&params, { 6144, 6144 });
         // The path data's checksum is the one the client builds, as a
         // server whose path data is the client's stores it.
-        const TrnTestTerrain terrain = MapTestTerrain(params.rect, 0);
+        const TrnWriterTerrain terrain = MapWriterTerrain(params.rect, 0);
         const uint32_t checksum = MapPathChecksum(MapWritePathBloated(params.rect, params.flags, MapWritePathStripped({ { 0, 0 } }), terrain, {}));
         const MapBytes file = MapWriteServedMap({ 6144, 6144 }, terrain, checksum);
         wchar_t name[16];

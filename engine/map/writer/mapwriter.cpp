@@ -444,15 +444,15 @@ MapBytes MapWriteVisData (float heightOffset, const std::vector<MapWriterVisChun
     return out;
 }
 
-TrnTestTerrain MapTestTerrain (const MapRect & rect, int32_t height) {
+TrnWriterTerrain MapWriterTerrain (const MapRect & rect, int32_t height) {
     const auto chunks = [] (float extent) { return std::max(1u, (unsigned)std::ceil(extent / CHUNK_DIMS)); };
-    TrnTestTerrain t = TrnTestMake(1, 32 * chunks(rect.x1 - rect.x0), 32 * chunks(rect.y1 - rect.y0), true);
+    TrnWriterTerrain t = TrnWriterMake(1, 32 * chunks(rect.x1 - rect.x0), 32 * chunks(rect.y1 - rect.y0), true);
     for (size_t i = 0; i < t.coeffs.size(); i += 16)
         t.coeffs[i] = height;
     return t;
 }
 
-void MapTestSetHeights (TrnTestTerrain * terrain, float (*height)(unsigned column, unsigned row)) {
+void MapWriterSetHeights (TrnWriterTerrain * terrain, float (*height)(unsigned column, unsigned row)) {
     terrain->heights.assign((size_t)terrain->w * terrain->h, 0.0f);
     const unsigned across = terrain->w / 32;
     for (unsigned row = 0; row < terrain->h; ++row)
@@ -460,11 +460,11 @@ void MapTestSetHeights (TrnTestTerrain * terrain, float (*height)(unsigned colum
             terrain->heights[((size_t)(row / 32) * across + column / 32) * 1024 + (row % 32) * 32 + column % 32] = height(column, row);
 }
 
-MapBytes MapWriteTerrain (unsigned stage, const TrnTestTerrain & terrain) {
-    return stage == MAP_STAGE_BLOAT ? TrnTestWriteBloated(terrain) : TrnTestWriteStripped(terrain);
+MapBytes MapWriteTerrain (unsigned stage, const TrnWriterTerrain & terrain) {
+    return stage == MAP_STAGE_BLOAT ? TrnWriterWriteBloated(terrain) : TrnWriterWriteStripped(terrain);
 }
 
-MapBytes MapWriteTerrainMap (const MathVec2 & dims, const TrnTestTerrain & terrain) {
+MapBytes MapWriteTerrainMap (const MathVec2 & dims, const TrnWriterTerrain & terrain) {
     MapParams params;
     MapParamsCreate(&params, dims);
     const std::vector<MapWriterChunk> chunks = {
@@ -475,7 +475,7 @@ MapBytes MapWriteTerrainMap (const MathVec2 & dims, const TrnTestTerrain & terra
     return MapWriteFile(MAP_RIFF_TYPE_CLIENT, MAP_STAGE_BLOAT, chunks);
 }
 
-MapBytes MapWriteServedMap (const MathVec2 & dims, const TrnTestTerrain & terrain, uint32_t pathChecksum) {
+MapBytes MapWriteServedMap (const MathVec2 & dims, const TrnWriterTerrain & terrain, uint32_t pathChecksum) {
     MapParams params;
     MapParamsCreate(&params, dims);
     const std::vector<MapWriterChunk> chunks = {
@@ -522,9 +522,9 @@ MapBytes MapWritePathStripped (const std::vector<MathVec2> & starts, uint32_t ve
     return MapBytes(out.begin(), out.end());
 }
 
-MapBytes MapWritePathBloated (const MapRect & rect, uint32_t flags, const MapBytes & stripped, const TrnTestTerrain & terrain, const MapBytes & collision) {
+MapBytes MapWritePathBloated (const MapRect & rect, uint32_t flags, const MapBytes & stripped, const TrnWriterTerrain & terrain, const MapBytes & collision) {
     MapInstallQueries();
-    const MapBytes bloated = TrnTestWriteBloated(terrain);
+    const MapBytes bloated = TrnWriterWriteBloated(terrain);
     MsProgress progress;
     ITerrain::Terrain * trn = TerrainCreateFromData(rect, flags, (unsigned)bloated.size(), bloated.data(), L"\0", &progress);
     MapCollision * coll = collision.empty() ? nullptr : MapCollisionImport((unsigned)collision.size(), collision.data(), true);

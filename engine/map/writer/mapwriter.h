@@ -169,20 +169,20 @@ struct MapWriterSoundEmitter {
 MapBytes MapWriteSound (uint16_t ambient, uint16_t music, const std::vector<MapWriterSoundEmitter> & emitters, uint32_t version = 2);
 
 // A flat terrain of whole chunks covering rect, at the given height
-// (heights grow downwards), from the terrain's test writer.
-TrnTestTerrain MapTestTerrain (const MapRect & rect, int32_t height);
+// (heights grow downwards), from the terrain writer.
+TrnWriterTerrain MapWriterTerrain (const MapRect & rect, int32_t height);
 // Gives the terrain the heights of the vertex column and row.
-void MapTestSetHeights (TrnTestTerrain * terrain, float (*height)(unsigned column, unsigned row));
+void MapWriterSetHeights (TrnWriterTerrain * terrain, float (*height)(unsigned column, unsigned row));
 // Its Terrain chunk at a stage.
-MapBytes MapWriteTerrain (unsigned stage, const TrnTestTerrain & terrain);
+MapBytes MapWriteTerrain (unsigned stage, const TrnWriterTerrain & terrain);
 // A bloated map of the default map's parameters for dims with the terrain
 // alone.
-MapBytes MapWriteTerrainMap (const MathVec2 & dims, const TrnTestTerrain & terrain);
+MapBytes MapWriteTerrainMap (const MathVec2 & dims, const TrnWriterTerrain & terrain);
 // A map of the default map's parameters for dims at the stripped stage, as
 // a file server serves it: the terrain and a path chunk seeded at the
 // origin, bloated by the program that loads it; the path chunk stores the
 // server's checksum given.
-MapBytes MapWriteServedMap (const MathVec2 & dims, const TrnTestTerrain & terrain, uint32_t pathChecksum = 0);
+MapBytes MapWriteServedMap (const MathVec2 & dims, const TrnWriterTerrain & terrain, uint32_t pathChecksum = 0);
 // A stripped Path chunk with its start points and the server's checksum
 // of the path data.
 MapBytes MapWritePathStripped (const std::vector<MathVec2> & starts, uint32_t version = 12, uint32_t checksum = 0);
@@ -192,7 +192,7 @@ uint32_t MapPathChecksum (const MapBytes & bloated);
 // The bloated Path chunk the map's bloat pass must make: the path module's
 // bloat of the stripped chunk over the terrain and the collision chunk
 // (empty: none). Empty when that bloat fails.
-MapBytes MapWritePathBloated (const MapRect & rect, uint32_t flags, const MapBytes & stripped, const TrnTestTerrain & terrain, const MapBytes & collision);
+MapBytes MapWritePathBloated (const MapRect & rect, uint32_t flags, const MapBytes & stripped, const TrnWriterTerrain & terrain, const MapBytes & collision);
 MapBytes MapWriteNames (const std::vector<std::wstring> & names);
 
 // A container of the chunks at a stage, in the client type's kind order,

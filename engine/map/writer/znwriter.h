@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-namespace zonetest {
+namespace znwriter {
 
 // Writes Zones chunks at the stripped and bloated stages.
 struct ChunkWriter {
@@ -118,4 +118,4 @@ inline DefDesc OneLayer (uint32_t id, LayerDesc layer) {
     return d;
 }
 
-} // namespace zonetest
+} // namespace znwriter

@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-using namespace zonetest;
+using namespace znwriter;
 
 namespace {
 
@@ -219,7 +219,7 @@ namespace {
 // every cell of every chunk lit or wholly in shadow (else the writer's
 // own).
 ITerrain::Terrain * WrittenTerrain (uint32_t tileFlags, float slope, int shadow = -1) {
-    TrnTestTerrain t = TrnTestMake(7, 64, 64, true);
+    TrnWriterTerrain t = TrnWriterMake(7, 64, 64, true);
     if (shadow >= 0) {
         // Per chunk: the packed bitmap's size and bytes, then the mask.
         for (size_t at = 0; at + 4 <= t.shadows.size();) {
@@ -233,12 +233,12 @@ ITerrain::Terrain * WrittenTerrain (uint32_t tileFlags, float slope, int shadow 
     t.tileTypes.assign(1, 1);
     t.tileFlags.assign(1, (uint8_t)tileFlags);
     t.tileIds.assign(t.tileIds.size(), 0);
-    std::vector<float> heights = TrnTestHeights(t);
+    std::vector<float> heights = TrnWriterHeights(t);
     const unsigned chunks = (t.w / 32) * (t.h / 32);
     const unsigned perChunk = (unsigned)(heights.size() / chunks);
     const unsigned side = (unsigned)std::lround(std::sqrt((float)perChunk));
     float r[4];
-    TrnTestRect(t, r);
+    TrnWriterRect(t, r);
     const float chunkSize = (r[2] - r[0]) / (float)(t.w / 32);
     for (unsigned c = 0; c < chunks; ++c)
         for (unsigned v = 0; v < perChunk; ++v) {
@@ -247,7 +247,7 @@ ITerrain::Terrain * WrittenTerrain (uint32_t tileFlags, float slope, int shadow 
             heights[(size_t)c * perChunk + v] = -slope * x;
         }
     t.heights = heights;
-    const std::vector<uint8_t> bloated = TrnTestWriteBloated(t);
+    const std::vector<uint8_t> bloated = TrnWriterWriteBloated(t);
     const MapRect rect = { r[0], r[1], r[2], r[3] };
     MsProgress progress;
     ITerrain::Terrain * terrain = TerrainCreateFromData(rect, 0, (unsigned)bloated.size(), bloated.data(), L"\0", &progress);
@@ -737,7 +737,7 @@ protected:
         ModelFile file;
         file.geometry.layeredLayers = {};
         file.geometry.binary = { { 0, 0, 0 } };
-        mdltest::Geoset g = mdltest::Grid(grid, grid);
+        mdlwriter::Geoset g = mdlwriter::Grid(grid, grid);
         g.material = 0;
         file.geometry.geosets = { g };
         file.textures = { L"grass.dds" };

@@ -19,7 +19,7 @@
 
 namespace {
 
-using namespace zonetest;
+using namespace znwriter;
 
 const MathRect MAP_RECT = { 0, 0, 6144, 6144 };
 

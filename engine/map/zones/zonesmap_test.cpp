@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace zonetest;
+using namespace znwriter;
 
 namespace {
 

@@ -54,8 +54,8 @@ void Store (FileId id, const std::vector<uint8_t> & bytes) {
     (void)FileClose(f);
 }
 
-mdltest::Skeleton Skeleton (bool still) {
-    mdltest::Skeleton skeleton;
+mdlwriter::Skeleton Skeleton (bool still) {
+    mdlwriter::Skeleton skeleton;
     if (still)
         skeleton.sequences = { { 10, 0, 0, 0, 0, 0, 0 } };
     else
@@ -66,23 +66,23 @@ mdltest::Skeleton Skeleton (bool still) {
 // A model of three grids of 8 x 8 cells and two materials; a still one
 // plays a sequence of no length.
 std::vector<uint8_t> ModelFile (bool withGeometry, bool still = false) {
-    mdltest::Geometry geometry;
+    mdlwriter::Geometry geometry;
     geometry.flags = MDL_GEOMETRY_GEOSETS;
     geometry.layeredLayers = { 1, 2 };
     geometry.headerBytes = { { 12, 0x51 }, { 16, 0x52 } };
     for (uint16_t g = 0; g < 3; ++g) {
-        mdltest::Geoset s = mdltest::Grid(8, 8);
+        mdlwriter::Geoset s = mdlwriter::Grid(8, 8);
         s.material = g % 2;
         geometry.geosets.push_back(s);
     }
     const std::vector<std::wstring> names = { L"a", L"b", L"c", L"d", L"e", L"f" };
-    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> chunks = { { MODEL_CHUNK_PACKED_SKELETON, Skeleton(still).Pack() }, { MODEL_CHUNK_PACKED_SOUND_NAMES, mdltest::NameList(names, 1) }, { MODEL_CHUNK_PACKED_SPAWN_NAMES, mdltest::NameList(names, 1) } };
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> chunks = { { MODEL_CHUNK_PACKED_SKELETON, Skeleton(still).Pack() }, { MODEL_CHUNK_PACKED_SOUND_NAMES, mdlwriter::NameList(names, 1) }, { MODEL_CHUNK_PACKED_SPAWN_NAMES, mdlwriter::NameList(names, 1) } };
     if (withGeometry) {
         chunks.push_back({ MODEL_CHUNK_PACKED_GEOMETRY, geometry.Pack() });
-        chunks.push_back({ MODEL_CHUNK_PACKED_TEXTURE_NAMES, mdltest::NameList({ L"skin.dds", L"cloth.dds" }, 1) });
-        chunks.push_back({ MODEL_CHUNK_PACKED_MATERIAL_NAMES, mdltest::NameList({ L"m" }, 1) });
+        chunks.push_back({ MODEL_CHUNK_PACKED_TEXTURE_NAMES, mdlwriter::NameList({ L"skin.dds", L"cloth.dds" }, 1) });
+        chunks.push_back({ MODEL_CHUNK_PACKED_MATERIAL_NAMES, mdlwriter::NameList({ L"m" }, 1) });
     }
-    return mdltest::RiffFile(MODEL_RIFF_TYPE, chunks);
+    return mdlwriter::RiffFile(MODEL_RIFF_TYPE, chunks);
 }
 
 template <class F>

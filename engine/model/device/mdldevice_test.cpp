@@ -7,8 +7,8 @@
 #include "engine/gr/grdev.h"
 #include "engine/gr/grlocal.h"
 #include "engine/gr/grmat.h"
-#include "engine/gr/grtest/grtestfiles.h"
 #include "engine/gr/grtrans.h"
+#include "engine/gr/writer/grwriter.h"
 #include "engine/model/mdlbloat.h"
 #include "engine/model/mdlimpostor.h"
 #include "engine/model/mdlmodel.h"
@@ -69,24 +69,24 @@ protected:
     // A texture of one colour in the archive, and a model file of one
     // square filling the screen textured with it.
     void StoreModel (FileId id, FileId textureId, uint32_t color) {
-        GrTestImage image;
+        GrWriterImage image;
         image.tag = "TGA ";
         image.format = GR_FORMAT_ARGB8888;
         image.x = image.y = 8;
         image.levels = 1;
         for (unsigned p = 0; p < 64; ++p)
             image.pixels.insert(image.pixels.end(), { (uint8_t)color, (uint8_t)(color >> 8), (uint8_t)(color >> 16), (uint8_t)(color >> 24) });
-        Store(textureId, GrTestImageFile(image));
-        mdltest::Geometry geometry;
+        Store(textureId, GrWriterImageFile(image));
+        mdlwriter::Geometry geometry;
         geometry.flags = MDL_GEOMETRY_GEOSETS;
         geometry.layeredLayers = { 1 };
-        mdltest::Geoset square = mdltest::Grid(1, 1);
+        mdlwriter::Geoset square = mdlwriter::Grid(1, 1);
         square.material = 0;
         for (size_t v = 0; v < square.positions.size(); v += 3)
             square.positions[v + 2] = 0.5f;
         geometry.geosets = { square };
         const std::vector<std::wstring> names = { L"a", L"b", L"c", L"d", L"e", L"f" };
-        Store(id, mdltest::RiffFile(MODEL_RIFF_TYPE, { { MODEL_CHUNK_PACKED_SKELETON, mdltest::Skeleton().Pack() }, { MODEL_CHUNK_PACKED_SOUND_NAMES, mdltest::NameList(names, 1) }, { MODEL_CHUNK_PACKED_SPAWN_NAMES, mdltest::NameList(names, 1) }, { MODEL_CHUNK_PACKED_GEOMETRY, geometry.Pack() }, { MODEL_CHUNK_PACKED_TEXTURE_NAMES, mdltest::NameList({ IdPath(textureId) }, 1) }, { MODEL_CHUNK_PACKED_MATERIAL_NAMES, mdltest::NameList({ L"m" }, 1) } }));
+        Store(id, mdlwriter::RiffFile(MODEL_RIFF_TYPE, { { MODEL_CHUNK_PACKED_SKELETON, mdlwriter::Skeleton().Pack() }, { MODEL_CHUNK_PACKED_SOUND_NAMES, mdlwriter::NameList(names, 1) }, { MODEL_CHUNK_PACKED_SPAWN_NAMES, mdlwriter::NameList(names, 1) }, { MODEL_CHUNK_PACKED_GEOMETRY, geometry.Pack() }, { MODEL_CHUNK_PACKED_TEXTURE_NAMES, mdlwriter::NameList({ IdPath(textureId) }, 1) }, { MODEL_CHUNK_PACKED_MATERIAL_NAMES, mdlwriter::NameList({ L"m" }, 1) } }));
     }
     // Draws the model (its transforms identity, the view the unit square)
     // a few frames, so that its texture has arrived, and reads the last.

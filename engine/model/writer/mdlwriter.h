@@ -5,7 +5,7 @@
 
 #include "engine/model/mdlbloat.h"
 #include "engine/model/mdldecomp.h"
-#include "engine/model/mdltestcodec.h"
+#include "engine/model/writer/mdlencode.h"
 
 #include "base/services/riff.h"
 
@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace mdltest {
+namespace mdlwriter {
 
 // A name list chunk: with a version word first (packed) or without.
 inline std::vector<uint8_t> NameList (const std::vector<std::wstring> & names, uint32_t version = 0) {
@@ -168,6 +168,41 @@ inline Geoset Grid (unsigned cols, unsigned rows) {
     g.groupVertices = { (uint16_t)g.VertexCount() };
     g.boneCounts = { 1 };
     g.boneIndices = { 3 };
+    return g;
+}
+
+// A box of one bone round (0, 0, cz), its half extents hx, hy, hz, its
+// texture repeats times across a face. Seen from outside, each face's
+// corners wind outwards and its normal points out; seen from inside
+// (inward, for a material that does not cull), the corners wind alike on
+// both sides and the normals point in.
+inline Geoset Box (float cz, float hx, float hy, float hz, float repeats, bool inward = false) {
+    Geoset g;
+    const float h[3] = { hx, hy, hz };
+    for (unsigned axis = 0; axis < 3; ++axis) {
+        for (float side : { -1.0f, 1.0f }) {
+            const uint16_t first = (uint16_t)g.VertexCount();
+            for (unsigned c = 0; c < 4; ++c) {
+                const bool a = (c & 1) != 0, b = ((c & 2) != 0) != (!inward && side < 0);
+                float p[3];
+                p[axis] = side * h[axis];
+                p[(axis + 1) % 3] = (a ? 1 : -1) * h[(axis + 1) % 3];
+                p[(axis + 2) % 3] = (b ? 1 : -1) * h[(axis + 2) % 3];
+                p[2] += cz;
+                float n[3] = { 0, 0, 0 };
+                n[axis] = inward ? -side : side;
+                g.positions.insert(g.positions.end(), { p[0], p[1], p[2] });
+                g.normals.insert(g.normals.end(), { n[0], n[1], n[2] });
+                g.uvs.insert(g.uvs.end(), { a ? repeats : 0.0f, b ? repeats : 0.0f });
+            }
+            for (uint16_t i : { 0, 1, 2, 2, 1, 3 })
+                g.indices.push_back((uint16_t)(first + i));
+        }
+    }
+    g.groupVertices = { (uint16_t)g.VertexCount() };
+    g.boneCounts = { 1 };
+    g.boneIndices = { 0 };
+    g.material = 0;
     return g;
 }
 
@@ -647,6 +682,20 @@ struct Skeleton {
     }
 };
 
+// The writer's skeleton held still: its first bone keeps the identity
+// rotation and stands at the origin.
+inline Skeleton StillSkeleton () {
+    Skeleton still;
+    still.rotationWords.assign(9, 32768);
+    still.damage = [] (Writer * w) {
+        const float moved[3] = { 9, 8, 7 };
+        auto at = std::search(w->b.begin(), w->b.end(), (const uint8_t *)moved, (const uint8_t *)moved + sizeof(moved));
+        if (at != w->b.end())
+            std::fill(at, at + sizeof(moved), (uint8_t)0);
+    };
+    return still;
+}
+
 // A packed model file (as delivered): the writer's skeleton and, unless empty, a
 // geometry of grids with one one-layer material each.
 struct ModelFile {
@@ -680,4 +729,4 @@ struct ModelFile {
     }
 };
 
-} // namespace mdltest
+} // namespace mdlwriter

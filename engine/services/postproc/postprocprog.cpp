@@ -10,6 +10,7 @@
 #include "engine/services/postproc/postproclocal.h"
 
 #include "base/rtl/err.h"
+#include "base/rtl/math.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -71,12 +72,6 @@ uint32_t DR (uint32_t reg, uint32_t mask = 0xf) {
     return Dst(REG_TEMP, reg, mask);
 }
 
-uint32_t FloatBits (float value) {
-    uint32_t bits;
-    memcpy(&bits, &value, 4);
-    return bits;
-}
-
 class CShader {
 public:
     explicit CShader(uint32_t version) { m_head.push_back(version); }
@@ -87,7 +82,7 @@ public:
         to.push_back(opcode | (uint32_t)params.size() << 24);
         to.insert(to.end(), params);
     }
-    void Def (uint32_t reg, float x, float y, float z, float w) { Op(OP_DEF, { Dst(REG_CONST, reg), FloatBits(x), FloatBits(y), FloatBits(z), FloatBits(w) }); }
+    void Def (uint32_t reg, float x, float y, float z, float w) { Op(OP_DEF, { Dst(REG_CONST, reg), MathFloatBits(x), MathFloatBits(y), MathFloatBits(z), MathFloatBits(w) }); }
     // A constant the material sets by name.
     void Named (const char name[], uint32_t reg) {
         for (const Constant & c : m_constants) {

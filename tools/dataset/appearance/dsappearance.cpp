@@ -6,14 +6,14 @@
 // profession.
 #include "tools/dataset/dsfiles.h"
 
-#include "engine/gr/grtest/grtestfiles.h"
 #include "engine/gr/img/img.h"
+#include "engine/gr/writer/grwriter.h"
 #include "engine/model/mdlapi.h"
-#include "engine/model/mdltesteffects.h"
+#include "engine/model/writer/mdlfxwriter.h"
 #include "engine/model/writer/mdlwriter.h"
 #include "tools/dataset/appearance/dsshape.h"
 #include "zq/composite/composite.h"
-#include "zq/composite/test/cpstestdata.h"
+#include "zq/composite/writer/cpswriter.h"
 #include "zq/const/const.h"
 
 #include <algorithm>
@@ -66,8 +66,8 @@ constexpr unsigned BODY_CLASS = 3; // + k
 // The skeleton the characters and the monster share in shape: a root, a
 // hip and a chain of bones, the six animations in ascending id order (the
 // loader's rule) with the walk's two footsteps.
-mdltest::Skeleton MakeSkeleton (float radius, float height) {
-    mdltest::Skeleton s;
+mdlwriter::Skeleton MakeSkeleton (float radius, float height) {
+    mdlwriter::Skeleton s;
     s.extraBones = DS_SKELETON_BONES - 2;
     // Every bone keeps its rest pose at each key (a word of 32768 is the
     // angle 0): the characters stand upright rather than twisting.
@@ -90,8 +90,8 @@ mdltest::Skeleton MakeSkeleton (float radius, float height) {
     return s;
 }
 
-mdltest::ModelFile ModelOf (const mdltest::Skeleton & skeleton) {
-    mdltest::ModelFile m;
+mdlwriter::ModelFile ModelOf (const mdlwriter::Skeleton & skeleton) {
+    mdlwriter::ModelFile m;
     m.skeleton = skeleton;
     m.soundNames = { DsIdPath(DS_SOUND_STEP), DsIdPath(DS_SOUND_STEP + 1) };
     m.spawnNames.clear();
@@ -103,8 +103,8 @@ mdltest::ModelFile ModelOf (const mdltest::Skeleton & skeleton) {
 // given texture file; a material draws blit slot blitId instead when the
 // model has it (a composite's), the file's texture otherwise.
 constexpr unsigned OWN_TEXTURE = ~0u;
-std::vector<uint8_t> Part (const mdltest::Skeleton & skeleton, const std::vector<mdltest::Geoset> & geosets, FileId texture, unsigned blitId) {
-    mdltest::ModelFile m = ModelOf(skeleton);
+std::vector<uint8_t> Part (const mdlwriter::Skeleton & skeleton, const std::vector<mdlwriter::Geoset> & geosets, FileId texture, unsigned blitId) {
+    mdlwriter::ModelFile m = ModelOf(skeleton);
     m.geometry.layeredLayers.assign(geosets.size(), 1);
     if (blitId != OWN_TEXTURE) {
         m.geometry.typeWord = 1;
@@ -128,7 +128,7 @@ std::vector<uint8_t> Part (const mdltest::Skeleton & skeleton, const std::vector
 // model placed facing (0, 1, 0) stands as it was made): the toes, the face
 // and the emblem stand out to +y, the hair falls to -y. Heights in the
 // part's textures run from their top (v 0) down.
-std::vector<mdltest::Geoset> BodyPart (unsigned k, unsigned sex) {
+std::vector<mdlwriter::Geoset> BodyPart (unsigned k, unsigned sex) {
     constexpr unsigned SIDES = 14;
     switch (k) {
         case 0: {
@@ -140,7 +140,7 @@ std::vector<mdltest::Geoset> BodyPart (unsigned k, unsigned sex) {
         case 1: {
             const DsUvRect cell = Cell(0, BODY_CLASS + k);
             const float x = sex ? 4.2f : 5.0f, w = sex ? 0.88f : 1.0f;
-            std::vector<mdltest::Geoset> legs;
+            std::vector<mdlwriter::Geoset> legs;
             for (float side : { -1.0f, 1.0f })
                 legs.push_back(DsLathe({ { 0.5f, 3.6f * w, 3.4f * w, side * x }, { 10, 4 * w, 3.8f * w, side * x }, { 17, 4.4f * w, 4.2f * w, side * x }, { 26, 5.2f * w, 5 * w, side * x }, { 34, 5.5f * w, 5.3f * w, side * x * 0.9f } }, 10, cell, false, true, 3));
             return legs;
@@ -148,7 +148,7 @@ std::vector<mdltest::Geoset> BodyPart (unsigned k, unsigned sex) {
         case 2: {
             const DsUvRect cell = Cell(0, BODY_CLASS + k);
             const float x = sex ? 12.5f : 15.0f, w = sex ? 0.85f : 1.0f;
-            std::vector<mdltest::Geoset> arms;
+            std::vector<mdlwriter::Geoset> arms;
             for (float side : { -1.0f, 1.0f })
                 arms.push_back(DsLathe({ { 60.5f, 3.8f * w, 3.8f * w, side * (x - 0.8f) }, { 52, 3.3f * w, 3.3f * w, side * x }, { 45, 3 * w, 3 * w, side * (x + 0.3f) }, { 38, 2.6f * w, 2.6f * w, side * (x + 0.5f) }, { 36, 2.9f * w, 2.4f * w, side * (x + 0.5f), 0.3f }, { 32, 2.5f * w, 2.1f * w, side * (x + 0.4f), 0.5f }, { 30.5f, 1.2f * w, 1.1f * w, side * (x + 0.3f), 0.5f } }, 10, cell, false, true, 4));
             return arms;
@@ -157,7 +157,7 @@ std::vector<mdltest::Geoset> BodyPart (unsigned k, unsigned sex) {
             // Each boot a shaft round the lower leg and a rounded toe.
             const DsUvRect cell = Cell(0, BODY_CLASS + k);
             const float x = sex ? 4.2f : 5.0f, w = sex ? 0.88f : 1.0f, top = sex ? 14.0f : 12.0f;
-            std::vector<mdltest::Geoset> boots;
+            std::vector<mdlwriter::Geoset> boots;
             for (float side : { -1.0f, 1.0f }) {
                 boots.push_back(DsLathe({ { 0, 4.2f * w, 4.6f * w, side * x, 0.8f }, { 2, 4.4f * w, 4.8f * w, side * x, 0.8f }, { 7, 4.4f * w, 4.4f * w, side * x, 0.3f }, { top, 4.7f * w, 4.6f * w, side * x } }, 12, Sub(cell, 0, 0.92f), true, true, 5));
                 boots.push_back(DsBlob(side * x, 4.4f * w, 2.1f, 3.7f * w, 4.2f * w, 2.1f, 0, 0, Sub(cell, 0.55f, 1), 5));
@@ -170,7 +170,7 @@ std::vector<mdltest::Geoset> BodyPart (unsigned k, unsigned sex) {
 // Face k: the head, a rounded shape from the chin up to the crown, its
 // front (+y) taking the middle of the face texture; face 1 is longer in
 // the jaw and narrower.
-mdltest::Geoset Face (unsigned k, unsigned sex) {
+mdlwriter::Geoset Face (unsigned k, unsigned sex) {
     const float centre = 69.0f, rz = 6.8f;
     const float rx = (sex ? 5.6f : 6.0f) * (k ? 0.94f : 1.0f), ry = sex ? 6.2f : 6.5f;
     std::vector<DsRing> rings;
@@ -191,18 +191,18 @@ mdltest::Geoset Face (unsigned k, unsigned sex) {
 // rings sink towards the back: short (style 0) or fuller (style 1) for sex
 // 0; falling to the shoulders (style 0) or tied in a knot (style 1) for
 // sex 1.
-std::vector<mdltest::Geoset> Hair (unsigned k, unsigned sex) {
+std::vector<mdlwriter::Geoset> Hair (unsigned k, unsigned sex) {
     const DsUvRect cell = Cell(1, sex ? COMPOSITE_PART_HAIR_SEX1 : COMPOSITE_PART_HAIR_SEX0);
     const float w = sex ? 0.95f : 1.0f, full = k ? 0.5f : 0;
     const float fall = sex ? (k ? 7.0f : 15.0f) : (k ? 7.0f : 5.0f);
-    std::vector<mdltest::Geoset> hair = { DsLathe({ { 76.6f + full, 0.6f, 0.6f, 0, -0.5f }, { 75.9f + full, 4.2f * w + full, 4.6f + full, 0, -0.6f }, { 74.2f, (6.4f + full) * w, 6.9f + full, 0, -0.6f, 0.8f }, { 72.6f, (6.9f + full) * w, 7.3f + full, 0, -0.8f, fall * 0.5f }, { 71.8f, (7.0f + full) * w, 7.3f + full, 0, -1.0f, fall } }, 16, cell, false, true, 6) };
+    std::vector<mdlwriter::Geoset> hair = { DsLathe({ { 76.6f + full, 0.6f, 0.6f, 0, -0.5f }, { 75.9f + full, 4.2f * w + full, 4.6f + full, 0, -0.6f }, { 74.2f, (6.4f + full) * w, 6.9f + full, 0, -0.6f, 0.8f }, { 72.6f, (6.9f + full) * w, 7.3f + full, 0, -0.8f, fall * 0.5f }, { 71.8f, (7.0f + full) * w, 7.3f + full, 0, -1.0f, fall } }, 16, cell, false, true, 6) };
     if (sex && k)
         hair.push_back(DsBlob(0, -8.2f, 70.5f, 3.2f, 3.0f, 3.2f, 0.12f, 5, Sub(cell, 0.6f, 1), 6));
     return hair;
 }
 
 // The emblem: a small round badge on the chest.
-std::vector<mdltest::Geoset> Emblem () {
+std::vector<mdlwriter::Geoset> Emblem () {
     return { DsBlob(0, 7.4f, 55, 2.6f, 1.0f, 2.6f, 0, 0, DS_UV_WHOLE, 2) };
 }
 
@@ -341,8 +341,8 @@ void AddPartTextures (std::vector<DsFile> * files, FileId id, const std::functio
 // (v 0 to 0.7), the hooves (0.72 to 0.84) and the horns (0.86 on).
 constexpr DsUvRect MONSTER_FUR = { 0, 0, 1, 0.7f }, MONSTER_HOOF = { 0, 0.73f, 1, 0.83f }, MONSTER_HORN = { 0, 0.87f, 1, 1 };
 
-std::vector<mdltest::Geoset> Monster () {
-    std::vector<mdltest::Geoset> parts = { DsBlob(0, -2, 24, 11, 21, 10.5f, 0.07f, 21, MONSTER_FUR, 2), DsBlob(0, 21, 27, 7.5f, 8.5f, 7, 0.06f, 22, MONSTER_FUR, 6), DsBlob(0, 29, 23.5f, 4.2f, 5, 3.8f, 0.04f, 23, MONSTER_FUR, 6) };
+std::vector<mdlwriter::Geoset> Monster () {
+    std::vector<mdlwriter::Geoset> parts = { DsBlob(0, -2, 24, 11, 21, 10.5f, 0.07f, 21, MONSTER_FUR, 2), DsBlob(0, 21, 27, 7.5f, 8.5f, 7, 0.06f, 22, MONSTER_FUR, 6), DsBlob(0, 29, 23.5f, 4.2f, 5, 3.8f, 0.04f, 23, MONSTER_FUR, 6) };
     for (float side : { -1.0f, 1.0f }) {
         // Horns sweep out and forward from the crown.
         parts.push_back(DsLathe({ { 31, 1.9f, 1.9f, side * 4.5f, 21 }, { 35, 1.4f, 1.4f, side * 7.5f, 23 }, { 38, 0.9f, 0.9f, side * 9, 26 }, { 40, 0.15f, 0.15f, side * 9.2f, 29 } }, 8, MONSTER_HORN, true, true, 6));
@@ -403,32 +403,32 @@ std::vector<uint8_t> DsCubeDds () {
             for (unsigned k = 0; k < 4; ++k)
                 pixels.push_back((uint8_t)(c >> (8 * k)));
         }
-    return GrTestImageFile({ "DDS ", GR_FORMAT_ARGB8888, DS_CUBE_SIZE, DS_CUBE_SIZE, 1, IMG_DDS_KIND_CUBE, {}, pixels });
+    return GrWriterImageFile({ "DDS ", GR_FORMAT_ARGB8888, DS_CUBE_SIZE, DS_CUBE_SIZE, 1, IMG_DDS_KIND_CUBE, {}, pixels });
 }
 
 std::vector<uint8_t> DsCompositeData () {
-    cpstest::DataWriter writer(CONST_RACE_ROWS);
-    writer.Row(0, cpstest::RowFlags(COMPOSITE_CLASS_NONE, 0));
-    writer.Row(ROW_SKELETON, cpstest::RowFlags(1, 0), { { 0, DS_SKELETON }, { COMPOSITE_FILE_SEX1, DS_SKELETON + 1 } });
+    cpswriter::DataWriter writer(CONST_RACE_ROWS);
+    writer.Row(0, cpswriter::RowFlags(COMPOSITE_CLASS_NONE, 0));
+    writer.Row(ROW_SKELETON, cpswriter::RowFlags(1, 0), { { 0, DS_SKELETON }, { COMPOSITE_FILE_SEX1, DS_SKELETON + 1 } });
     for (unsigned k = 0; k < DS_BODY_PARTS; ++k) {
         std::map<unsigned, uint32_t> files = { { 0, DS_BODY + 2 * k }, { COMPOSITE_FILE_SEX1, DS_BODY + 2 * k + 1 } };
         for (unsigned sex = 0; sex < 2; ++sex)
             files.merge(Textures(sex, 0, DS_BODY_TEXTURE + 8 * k));
-        writer.Row(ROW_BODY + k, cpstest::RowFlags(3 + k, 0), files);
+        writer.Row(ROW_BODY + k, cpswriter::RowFlags(3 + k, 0), files);
     }
     for (unsigned sex = 0; sex < 2; ++sex) {
         for (unsigned k = 0; k < DS_FACES; ++k) {
             std::map<unsigned, uint32_t> files = Textures(sex, DS_HAIR_TEXTURE, DS_FACE_TEXTURE + 8 * k);
             files[sex ? COMPOSITE_FILE_SEX1 : 0] = DS_FACE + 2 * k + sex;
-            writer.Row(ROW_FACE + 2 * k + sex, cpstest::RowFlags(sex ? COMPOSITE_PART_FACE_SEX1 : COMPOSITE_PART_FACE_SEX0, 0), files);
+            writer.Row(ROW_FACE + 2 * k + sex, cpswriter::RowFlags(sex ? COMPOSITE_PART_FACE_SEX1 : COMPOSITE_PART_FACE_SEX0, 0), files);
         }
         for (unsigned k = 0; k < DS_HAIR_STYLES; ++k) {
             std::map<unsigned, uint32_t> files = Textures(sex, DS_HAIR_TEXTURE, 0);
             files[sex ? COMPOSITE_FILE_SEX1 : 0] = DS_HAIR + 2 * k + sex;
-            writer.Row(ROW_HAIR + 2 * k + sex, cpstest::RowFlags(sex ? COMPOSITE_PART_HAIR_SEX1 : COMPOSITE_PART_HAIR_SEX0, 0), files);
+            writer.Row(ROW_HAIR + 2 * k + sex, cpswriter::RowFlags(sex ? COMPOSITE_PART_HAIR_SEX1 : COMPOSITE_PART_HAIR_SEX0, 0), files);
         }
     }
-    writer.Row(ROW_EMBLEM, cpstest::RowFlags(9, 0), { { 0, DS_EMBLEM }, { COMPOSITE_FILE_SEX1, DS_EMBLEM } });
+    writer.Row(ROW_EMBLEM, cpswriter::RowFlags(9, 0), { { 0, DS_EMBLEM }, { COMPOSITE_FILE_SEX1, DS_EMBLEM } });
     for (unsigned row = 0; row < CONST_RACE_ROWS; ++row) {
         for (unsigned p = 0; p < COMPOSITE_PROFESSIONS; ++p) {
             writer.List(row, p, 1, { ROW_SKELETON });
@@ -456,13 +456,13 @@ std::vector<uint8_t> DsCompositeData () {
 }
 
 std::vector<uint8_t> DsEffectsFile () {
-    mdltest::EffectsFile file;
+    mdlwriter::EffectsFile file;
     // Colour entry k (type 0) is effect k's.
     for (const DsEffect & e : DS_EFFECTS)
         file.colors.push_back(e.color);
     // The entry of effects k (by index in DS_EFFECTS, highest id first).
     const auto add = [&file] (const std::vector<unsigned> & picks) {
-        mdltest::Effect effect;
+        mdlwriter::Effect effect;
         for (size_t i = 0; i < picks.size(); ++i) {
             effect.id |= DS_EFFECTS[picks[i]].id << 8 * i;
             effect.layers.push_back({ DS_EFFECTS[picks[i]].op, 0, picks[i], 0, 0 });
@@ -486,7 +486,7 @@ std::vector<uint8_t> DsEffectsFile () {
 
 std::vector<DsFile> DsAppearanceFiles () {
     std::vector<DsFile> files;
-    mdltest::Skeleton character = MakeSkeleton(18, 72);
+    mdlwriter::Skeleton character = MakeSkeleton(18, 72);
     // The points the front-end frames a character by: the head's middle
     // (the selection's portraits, the creation's face and hair cells) and
     // the body's, at the chest (the sex page's cards frame 42 units of
@@ -496,7 +496,7 @@ std::vector<DsFile> DsAppearanceFiles () {
     // at (9, 8, 7).
     character.attachmentOffsets = { { { -9, -8, -7 - 69 * CHARACTER_SCALE } }, { { -9, -8, -7 - 56 * CHARACTER_SCALE } } };
     for (unsigned sex = 0; sex < 2; ++sex) {
-        mdltest::ModelFile skeleton = ModelOf(character);
+        mdlwriter::ModelFile skeleton = ModelOf(character);
         skeleton.withGeometry = false;
         files.push_back({ DS_SKELETON + sex, skeleton.Pack() });
         for (unsigned k = 0; k < DS_BODY_PARTS; ++k) {
@@ -518,8 +518,8 @@ std::vector<DsFile> DsAppearanceFiles () {
         const float d = std::hypot((float)x - 15.5f, (float)y - 15.5f) / 16;
         return d > 0.8f ? 0xFF8A6A28u : Shaded(0xFFE0C060u, 1.1f - 0.4f * d);
     });
-    const std::vector<mdltest::Geoset> beast = Monster();
-    mdltest::ModelFile monster = ModelOf(MakeSkeleton(30, 40));
+    const std::vector<mdlwriter::Geoset> beast = Monster();
+    mdlwriter::ModelFile monster = ModelOf(MakeSkeleton(30, 40));
     monster.geometry.layeredLayers.assign(beast.size(), 1);
     monster.geometry.layeredProgram = 0;
     monster.geometry.geosets = beast;

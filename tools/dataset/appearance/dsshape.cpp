@@ -25,11 +25,11 @@ float Dot (const Vec & a, const Vec & b) {
     return a.x * b.x + a.y * b.y + a.z * b.z;
 }
 
-Vec At (const mdltest::Geoset & g, unsigned v) {
+Vec At (const mdlwriter::Geoset & g, unsigned v) {
     return { g.positions[3 * v], g.positions[3 * v + 1], g.positions[3 * v + 2] };
 }
 
-unsigned AddVertex (mdltest::Geoset * g, const Vec & p, float u, float v) {
+unsigned AddVertex (mdlwriter::Geoset * g, const Vec & p, float u, float v) {
     g->positions.insert(g->positions.end(), { p.x, p.y, p.z });
     g->normals.insert(g->normals.end(), { 0, 0, 0 });
     g->uvs.insert(g->uvs.end(), { u, v });
@@ -37,7 +37,7 @@ unsigned AddVertex (mdltest::Geoset * g, const Vec & p, float u, float v) {
 }
 
 // A triangle whose face looks away from the inside point.
-void AddTriangle (mdltest::Geoset * g, unsigned a, unsigned b, unsigned c, const Vec & inside) {
+void AddTriangle (mdlwriter::Geoset * g, unsigned a, unsigned b, unsigned c, const Vec & inside) {
     const Vec pa = At(*g, a), pb = At(*g, b), pc = At(*g, c);
     const Vec n = Cross(Sub(pb, pa), Sub(pc, pa));
     const Vec centre = { (pa.x + pb.x + pc.x) / 3, (pa.y + pb.y + pc.y) / 3, (pa.z + pb.z + pc.z) / 3 };
@@ -49,7 +49,7 @@ void AddTriangle (mdltest::Geoset * g, unsigned a, unsigned b, unsigned c, const
 // The grid of rows by (sides + 1) vertices made into a surface: quads
 // between neighbouring rows, each face outwards from the row's own inside
 // point; then smooth normals, the seam's two columns sharing theirs.
-void Stitch (mdltest::Geoset * g, unsigned first, unsigned rows, unsigned sides, const std::vector<Vec> & insides) {
+void Stitch (mdlwriter::Geoset * g, unsigned first, unsigned rows, unsigned sides, const std::vector<Vec> & insides) {
     const unsigned across = sides + 1;
     for (unsigned r = 0; r + 1 < rows; ++r) {
         const Vec mid = { (insides[r].x + insides[r + 1].x) / 2, (insides[r].y + insides[r + 1].y) / 2, (insides[r].z + insides[r + 1].z) / 2 };
@@ -61,7 +61,7 @@ void Stitch (mdltest::Geoset * g, unsigned first, unsigned rows, unsigned sides,
     }
 }
 
-void Normals (mdltest::Geoset * g, unsigned first, unsigned rows, unsigned sides) {
+void Normals (mdlwriter::Geoset * g, unsigned first, unsigned rows, unsigned sides) {
     std::vector<Vec> sums(g->VertexCount(), Vec{ 0, 0, 0 });
     for (size_t i = 0; i < g->indices.size(); i += 3) {
         const unsigned a = g->indices[i], b = g->indices[i + 1], c = g->indices[i + 2];
@@ -87,7 +87,7 @@ void Normals (mdltest::Geoset * g, unsigned first, unsigned rows, unsigned sides
     }
 }
 
-void Finish (mdltest::Geoset * g, uint8_t bone) {
+void Finish (mdlwriter::Geoset * g, uint8_t bone) {
     g->material = 0;
     g->groupVertices = { (uint16_t)g->VertexCount() };
     g->boneCounts = { 1 };
@@ -124,11 +124,11 @@ float DsFractal (float x, float y, unsigned octaves, unsigned seed) {
     return sum / total;
 }
 
-mdltest::Geoset DsLathe (const std::vector<DsRing> & input, unsigned sides, const DsUvRect & uv, bool capBottom, bool capTop, uint8_t bone) {
+mdlwriter::Geoset DsLathe (const std::vector<DsRing> & input, unsigned sides, const DsUvRect & uv, bool capBottom, bool capTop, uint8_t bone) {
     std::vector<DsRing> rings = input;
     std::stable_sort(rings.begin(), rings.end(), [] (const DsRing & a, const DsRing & b) { return a.height > b.height; });
     const float top = rings.front().height, span = std::max(1e-3f, top - rings.back().height);
-    mdltest::Geoset g;
+    mdlwriter::Geoset g;
     std::vector<Vec> insides;
     for (const DsRing & ring : rings) {
         const float v = uv.v0 + (uv.v1 - uv.v0) * (top - ring.height) / span;
@@ -164,9 +164,9 @@ mdltest::Geoset DsLathe (const std::vector<DsRing> & input, unsigned sides, cons
     return g;
 }
 
-mdltest::Geoset DsBlob (float cx, float cy, float height, float rx, float ry, float rz, float roughness, unsigned seed, const DsUvRect & uv, uint8_t bone) {
+mdlwriter::Geoset DsBlob (float cx, float cy, float height, float rx, float ry, float rz, float roughness, unsigned seed, const DsUvRect & uv, uint8_t bone) {
     constexpr unsigned ROWS = 9, SIDES = 14;
-    mdltest::Geoset g;
+    mdlwriter::Geoset g;
     std::vector<Vec> insides;
     for (unsigned r = 0; r < ROWS; ++r) {
         const float polar = PI * (float)r / (float)(ROWS - 1);
@@ -196,7 +196,7 @@ mdltest::Geoset DsBlob (float cx, float cy, float height, float rx, float ry, fl
     return g;
 }
 
-void DsScale (mdltest::Geoset * g, float k) {
+void DsScale (mdlwriter::Geoset * g, float k) {
     for (float & p : g->positions)
         p *= k;
 }

@@ -28,15 +28,15 @@ constexpr DsUvRect DS_UV_WHOLE = { 0, 0, 1, 1 };
 
 // A surface through the rings (at least two, in any order of height) of
 // the given number of sides, closed at its bottom and top when asked.
-mdltest::Geoset DsLathe (const std::vector<DsRing> & rings, unsigned sides, const DsUvRect & uv, bool capBottom, bool capTop, uint8_t bone);
+mdlwriter::Geoset DsLathe (const std::vector<DsRing> & rings, unsigned sides, const DsUvRect & uv, bool capBottom, bool capTop, uint8_t bone);
 
 // An ellipsoid round (cx, cy) at the height of its centre, of half sizes
 // rx, ry and rz, its radius moved in and out by up to roughness of itself
 // by smooth noise of the seed.
-mdltest::Geoset DsBlob (float cx, float cy, float height, float rx, float ry, float rz, float roughness, unsigned seed, const DsUvRect & uv, uint8_t bone);
+mdlwriter::Geoset DsBlob (float cx, float cy, float height, float rx, float ry, float rz, float roughness, unsigned seed, const DsUvRect & uv, uint8_t bone);
 
 // Every vertex of the geoset scaled about the origin.
-void DsScale (mdltest::Geoset * g, float k);
+void DsScale (mdlwriter::Geoset * g, float k);
 
 // Smooth value noise of 0..1 over the plane, of cells one unit wide.
 float DsNoise (float x, float y, unsigned seed);

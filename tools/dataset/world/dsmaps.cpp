@@ -29,8 +29,8 @@ float SmoothStep (float edge0, float edge1, float x) {
 
 // A terrain of cells by cells, its heights and tiles from the functions,
 // no shadows.
-TrnTestTerrain MakeTerrain (unsigned cells, float (*height)(unsigned, unsigned), uint8_t (*tile)(unsigned, unsigned), unsigned tiles) {
-    TrnTestTerrain t = TrnTestMake(7, cells, cells, true);
+TrnWriterTerrain MakeTerrain (unsigned cells, float (*height)(unsigned, unsigned), uint8_t (*tile)(unsigned, unsigned), unsigned tiles) {
+    TrnWriterTerrain t = TrnWriterMake(7, cells, cells, true);
     std::vector<float> heights((size_t)cells * cells);
     const unsigned across = cells / 32;
     for (unsigned row = 0; row < cells; ++row)
@@ -39,8 +39,8 @@ TrnTestTerrain MakeTerrain (unsigned cells, float (*height)(unsigned, unsigned),
             heights[at] = height(column, row);
             t.tileIds[at] = tile(column, row);
         }
-    TrnTestSetHeights(&t, heights);
-    TrnTestClearShadows(&t);
+    TrnWriterSetHeights(&t, heights);
+    TrnWriterClearShadows(&t);
     // Blend priorities in tile order; surface kinds 1 (grass), 2 (dirt)
     // and 3 (rock) in bits 2-5 of the flags.
     t.tileTypes.clear();
@@ -93,8 +93,8 @@ std::vector<uint8_t> Tile (uint32_t base, uint32_t speck) {
 
 // A prop's model of the parts, with its bounding cylinder; with blocks,
 // its own size too (a zone's prop of a size blocks a walk).
-std::vector<uint8_t> PropModel (const std::vector<mdltest::Geoset> & parts, float radius, float height, bool blocks = false) {
-    mdltest::ModelFile m;
+std::vector<uint8_t> PropModel (const std::vector<mdlwriter::Geoset> & parts, float radius, float height, bool blocks = false) {
+    mdlwriter::ModelFile m;
     m.skeleton.sequences = { { 1, 0, 100000, 0, 0, 1.0f, 1 } };
     m.skeleton.sounds.clear();
     m.skeleton.spawns.clear();
@@ -143,8 +143,8 @@ uint32_t PropTexel (unsigned x, unsigned y) {
 
 // A tree: a tapering trunk, its foot sunk under the ground so that it
 // stands on a slope, and a crown of leafy lumps.
-std::vector<mdltest::Geoset> Tree () {
-    std::vector<mdltest::Geoset> parts = { DsLathe({ { -30, 19, 19 }, { 0, 18, 18 }, { 14, 14, 14 }, { 90, 11, 11 }, { 180, 9, 9 }, { 250, 6, 6 } }, 9, PROP_BARK, true, true, 0) };
+std::vector<mdlwriter::Geoset> Tree () {
+    std::vector<mdlwriter::Geoset> parts = { DsLathe({ { -30, 19, 19 }, { 0, 18, 18 }, { 14, 14, 14 }, { 90, 11, 11 }, { 180, 9, 9 }, { 250, 6, 6 } }, 9, PROP_BARK, true, true, 0) };
     parts.push_back(DsBlob(0, 0, 285, 125, 120, 95, 0.16f, 1, PROP_LEAVES, 0));
     parts.push_back(DsBlob(50, 30, 225, 85, 80, 65, 0.18f, 2, PROP_LEAVES, 0));
     parts.push_back(DsBlob(-55, -25, 235, 80, 85, 62, 0.18f, 3, PROP_LEAVES, 0));
@@ -154,11 +154,11 @@ std::vector<mdltest::Geoset> Tree () {
 
 // The rock the wall is made of: a ridge of weathered lumps over the wall's
 // square, sunk into the ground.
-std::vector<mdltest::Geoset> Rock () {
+std::vector<mdlwriter::Geoset> Rock () {
     return { DsBlob(0, 0, 60, 310, 210, 170, 0.14f, 11, PROP_STONE, 0), DsBlob(-150, 40, 150, 150, 130, 110, 0.2f, 12, PROP_STONE, 0), DsBlob(140, -30, 140, 160, 140, 100, 0.2f, 13, PROP_STONE, 0), DsBlob(20, 60, 200, 110, 90, 70, 0.22f, 14, PROP_STONE, 0) };
 }
 
-std::vector<mdltest::Geoset> Boulder () {
+std::vector<mdlwriter::Geoset> Boulder () {
     return { DsBlob(0, 0, 40, 72, 66, 62, 0.16f, 21, PROP_STONE, 0), DsBlob(35, 25, 22, 40, 38, 30, 0.2f, 22, PROP_STONE, 0) };
 }
 
@@ -225,17 +225,17 @@ MapWriterProp StartTree (unsigned i) {
 // of level 2 (spacing 30) with the boulder as its model, placed at its
 // slot's fixed place (pattern 4, density 1) whatever the ground's height.
 MapBytes StartZones () {
-    const zonetest::LayerDesc layer = { 0, 30, 0, 1, 0, 4, 1 };
-    zonetest::DefDesc def = zonetest::OneLayer(1, layer);
+    const znwriter::LayerDesc layer = { 0, 30, 0, 1, 0, 4, 1 };
+    znwriter::DefDesc def = znwriter::OneLayer(1, layer);
     def.flags[0] = 1;
     const float m = 60;
-    const zonetest::ZoneDescT zone = { 1, 0, 0, zonetest::Square(DS_BOULDER_X - m, DS_BOULDER_Y - m, DS_BOULDER_X + m, DS_BOULDER_Y + m) };
-    return zonetest::Stripped({ def }, { zone });
+    const znwriter::ZoneDescT zone = { 1, 0, 0, znwriter::Square(DS_BOULDER_X - m, DS_BOULDER_Y - m, DS_BOULDER_X + m, DS_BOULDER_Y + m) };
+    return znwriter::Stripped({ def }, { zone });
 }
 
 MapBytes StartMap () {
     const MapRect rect = { -DS_START_HALF, -DS_START_HALF, DS_START_HALF, DS_START_HALF };
-    const TrnTestTerrain terrain = MakeTerrain(DS_START_CELLS, DsStartHeight, StartTile, DS_START_TILES);
+    const TrnWriterTerrain terrain = MakeTerrain(DS_START_CELLS, DsStartHeight, StartTile, DS_START_TILES);
     const int32_t x0 = (int32_t)DS_WALL_X0, y0 = (int32_t)DS_WALL_Y0, x1 = (int32_t)DS_WALL_X1, y1 = (int32_t)DS_WALL_Y1;
     const MapBytes collision = MapWriteCollision({ { { { x0, y0, 0 }, { x1, y0, 0 }, { x1, y1, 0 }, { x0, y1, 0 }, { x0, y0, 0 } } } });
     // Trees around the meadow, the rock on the wall.
@@ -270,7 +270,7 @@ const std::vector<MapWriterProp> & TravelTrees () {
 
 MapBytes TravelMap () {
     const MapRect rect = { -DS_TRAVEL_HALF, -DS_TRAVEL_HALF, DS_TRAVEL_HALF, DS_TRAVEL_HALF };
-    const TrnTestTerrain terrain = MakeTerrain(DS_TRAVEL_CELLS, DsTravelHeight, TravelTile, 2);
+    const TrnWriterTerrain terrain = MakeTerrain(DS_TRAVEL_CELLS, DsTravelHeight, TravelTile, 2);
     const std::vector<MapStartPoint> starts = { { 0, 0, 0, 0 }, { 150, 0, 0.5f, 0 }, { -150, 0, 2.5f, 0 } };
     std::vector<MapWriterChunk> chunks;
     chunks.push_back({ MAP_CHUNK_HEADER, true, MapWriteHeader(), {} });

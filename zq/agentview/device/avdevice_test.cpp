@@ -17,8 +17,8 @@
 #include "engine/gr/grbuild.h"
 #include "engine/gr/grdev.h"
 #include "engine/gr/grmat.h"
-#include "engine/gr/grtest/grtestfiles.h"
 #include "engine/gr/grtrans.h"
+#include "engine/gr/writer/grwriter.h"
 #include "engine/model/mdlapi.h"
 #include "engine/model/mdlbloat.h"
 #include "engine/model/writer/mdlwriter.h"
@@ -117,18 +117,18 @@ protected:
     // on the ground at the origin: seen from the sun a hexagon.
     static void StoreModel () {
         // A mid-grey skin: the silhouette is white by the fog alone.
-        GrTestImage image;
+        GrWriterImage image;
         image.tag = "TGA ";
         image.format = GR_FORMAT_ARGB8888;
         image.x = image.y = 8;
         image.levels = 1;
         for (unsigned p = 0; p < 64; ++p)
             image.pixels.insert(image.pixels.end(), { 0x80, 0x80, 0x80, 0xff });
-        Store(SKIN_FILE, GrTestImageFile(image));
-        mdltest::Geometry geometry;
+        Store(SKIN_FILE, GrWriterImageFile(image));
+        mdlwriter::Geometry geometry;
         geometry.flags = MDL_GEOMETRY_GEOSETS;
         geometry.layeredLayers = { 1 };
-        mdltest::Geoset square = mdltest::Grid(1, 1);
+        mdlwriter::Geoset square = mdlwriter::Grid(1, 1);
         square.material = 0;
         for (size_t v = 0; v < square.positions.size(); v += 3) {
             const float gx = square.positions[v], gy = square.positions[v + 1];
@@ -145,7 +145,7 @@ protected:
         for (size_t i = 0; i + 2 < count; i += 3)
             square.indices.insert(square.indices.end(), { square.indices[i], square.indices[i + 2], square.indices[i + 1] });
         // The second square across the first.
-        mdltest::Geoset cross = square;
+        mdlwriter::Geoset cross = square;
         for (size_t v = 0; v < cross.positions.size(); v += 3)
             std::swap(cross.positions[v], cross.positions[v + 1]);
         for (size_t n = 0; n < cross.normals.size(); n += 3)
@@ -153,9 +153,9 @@ protected:
         geometry.geosets = { square, cross };
         const std::vector<std::wstring> names = { L"a", L"b", L"c", L"d", L"e", L"f" };
         // No bones: the geometry stands as the model is placed.
-        mdltest::Skeleton skeleton;
+        mdlwriter::Skeleton skeleton;
         skeleton.flags &= ~MDL_SKELETON_BONES;
-        const std::vector<uint8_t> bytes = mdltest::RiffFile(MODEL_RIFF_TYPE, { { MODEL_CHUNK_PACKED_SKELETON, skeleton.Pack() }, { MODEL_CHUNK_PACKED_SOUND_NAMES, mdltest::NameList(names, 1) }, { MODEL_CHUNK_PACKED_SPAWN_NAMES, mdltest::NameList(names, 1) }, { MODEL_CHUNK_PACKED_GEOMETRY, geometry.Pack() }, { MODEL_CHUNK_PACKED_TEXTURE_NAMES, mdltest::NameList({ IdPath(SKIN_FILE) }, 1) }, { MODEL_CHUNK_PACKED_MATERIAL_NAMES, mdltest::NameList({ L"m" }, 1) } });
+        const std::vector<uint8_t> bytes = mdlwriter::RiffFile(MODEL_RIFF_TYPE, { { MODEL_CHUNK_PACKED_SKELETON, skeleton.Pack() }, { MODEL_CHUNK_PACKED_SOUND_NAMES, mdlwriter::NameList(names, 1) }, { MODEL_CHUNK_PACKED_SPAWN_NAMES, mdlwriter::NameList(names, 1) }, { MODEL_CHUNK_PACKED_GEOMETRY, geometry.Pack() }, { MODEL_CHUNK_PACKED_TEXTURE_NAMES, mdlwriter::NameList({ IdPath(SKIN_FILE) }, 1) }, { MODEL_CHUNK_PACKED_MATERIAL_NAMES, mdlwriter::NameList({ L"m" }, 1) } });
         Store(MODEL_FILE, bytes);
         StoreBarArt();
     }
@@ -164,7 +164,7 @@ protected:
     // the filled part's green, 3 the empty part's red; the pointer's art
     // plain white.
     static void StoreBarArt () {
-        GrTestImage image;
+        GrWriterImage image;
         image.tag = "TGA ";
         image.format = GR_FORMAT_ARGB8888;
         image.x = 256;
@@ -174,11 +174,11 @@ protected:
         for (unsigned y = 0; y < 128; ++y)
             for (unsigned x = 0; x < 256; ++x)
                 image.pixels.insert(image.pixels.end(), rows[y / 32], rows[y / 32] + 4);
-        Store(CHAR_BAR_TEXTURE, GrTestImageFile(image));
-        GrTestImage white = image;
+        Store(CHAR_BAR_TEXTURE, GrWriterImageFile(image));
+        GrWriterImage white = image;
         white.x = white.y = 8;
         white.pixels.assign(8 * 8 * 4, 0xff);
-        Store(CHAR_POINTER_TEXTURE, GrTestImageFile(white));
+        Store(CHAR_POINTER_TEXTURE, GrWriterImageFile(white));
     }
 
     // Draws the texture over the whole screen and reads the screen back.

@@ -30,7 +30,7 @@ void Patch (std::vector<uint8_t> * bytes, size_t offset, const void * value) {
 }
 
 std::vector<uint8_t> Pack (const TestModel & file) {
-    mdltest::Skeleton skeleton;
+    mdlwriter::Skeleton skeleton;
     skeleton.sequences.clear();
     for (const TestSequence & s : file.sequences)
         skeleton.sequences.push_back({ s.id, 0, (uint32_t)std::lround(s.seconds * 100000), s.firstEvent, s.lastEvent, 0, 0 });
@@ -63,23 +63,23 @@ std::vector<uint8_t> Pack (const TestModel & file) {
     Patch(&skel, 52, &file.top);
     Patch(&skel, 56, &file.bottom);
 
-    mdltest::Geometry geometry;
+    mdlwriter::Geometry geometry;
     geometry.flags = MDL_GEOMETRY_GEOSETS;
     geometry.layeredLayers = { 1 };
-    mdltest::Geoset grid = mdltest::Grid(1, 1);
+    mdlwriter::Geoset grid = mdlwriter::Grid(1, 1);
     grid.material = 0;
     geometry.geosets = { grid };
     geometry.headerBytes = { { 12, 0x51 }, { 16, 0x52 } };
     geometry.classFlags = file.fileFlags;
     const std::vector<std::pair<uint32_t, std::vector<uint8_t>>> chunks = {
         { MODEL_CHUNK_PACKED_SKELETON, skel },
-        { MODEL_CHUNK_PACKED_SOUND_NAMES, mdltest::NameList({ L"a", L"b", L"c", L"d", L"e", L"f" }, 1) },
-        { MODEL_CHUNK_PACKED_SPAWN_NAMES, mdltest::NameList({ L"a", L"b", L"c", L"d", L"e", L"f" }, 1) },
+        { MODEL_CHUNK_PACKED_SOUND_NAMES, mdlwriter::NameList({ L"a", L"b", L"c", L"d", L"e", L"f" }, 1) },
+        { MODEL_CHUNK_PACKED_SPAWN_NAMES, mdlwriter::NameList({ L"a", L"b", L"c", L"d", L"e", L"f" }, 1) },
         { MODEL_CHUNK_PACKED_GEOMETRY, geometry.Pack() },
-        { MODEL_CHUNK_PACKED_TEXTURE_NAMES, mdltest::NameList({ L"skin.dds" }, 1) },
-        { MODEL_CHUNK_PACKED_MATERIAL_NAMES, mdltest::NameList({ L"m.amat" }, 1) },
+        { MODEL_CHUNK_PACKED_TEXTURE_NAMES, mdlwriter::NameList({ L"skin.dds" }, 1) },
+        { MODEL_CHUNK_PACKED_MATERIAL_NAMES, mdlwriter::NameList({ L"m.amat" }, 1) },
     };
-    return mdltest::RiffFile(MODEL_RIFF_TYPE, chunks);
+    return mdlwriter::RiffFile(MODEL_RIFF_TYPE, chunks);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "zq/char/cli/charvendor.h"
 
 #include "base/rtl/log.h"
+#include "base/rtl/math.h"
 #include "engine/frame/frame.h"
 #include "net/msg/msg.h"
 
@@ -36,7 +37,6 @@ std::vector<CharMarker> s_markers;
 unsigned s_mapDims[2];
 std::vector<uint32_t> s_mapBits;
 
-
 uint32_t s_lastDraw[2 + CHAR_MAX_DRAW_MINIMAP_KNOT_COUNT];
 unsigned s_lastDrawWords;
 
@@ -46,22 +46,10 @@ void KeepRequest (unsigned agentId, const CharFlagPos & pos) {
     s_flagRequests.push_back({ agentId, pos });
 }
 
-uint32_t Bits (float f) {
-    uint32_t u;
-    std::memcpy(&u, &f, sizeof(u));
-    return u;
-}
-
-float Float (uint32_t u) {
-    float f;
-    std::memcpy(&f, &u, sizeof(f));
-    return f;
-}
-
 // A flag position from the server: finite, or +infinity in both (taken
 // away).
 bool ReadFlagPos (const uint32_t words[4], CharFlagPos * pos) {
-    *pos = { Float(words[0]), Float(words[1]), words[2], words[3] };
+    *pos = { MathBitsFloat(words[0]), MathBitsFloat(words[1]), words[2], words[3] };
     return (std::isfinite(pos->x) && std::isfinite(pos->y)) || !CharCliFlagIsPlaced(*pos);
 }
 
@@ -185,7 +173,7 @@ void CharCliCompassMsgLink () {
 
 bool CharCliCommandPartyFlag (const CharFlagPos & pos) {
     KeepRequest(0, pos);
-    const uint32_t record[] = { CHAR_MSG_COMMAND_PARTY_FLAG, Bits(pos.x), Bits(pos.y), pos.plane, pos.word };
+    const uint32_t record[] = { CHAR_MSG_COMMAND_PARTY_FLAG, MathFloatBits(pos.x), MathFloatBits(pos.y), pos.plane, pos.word };
     return CharSendRecord(record);
 }
 
@@ -195,7 +183,7 @@ bool CharCliCommandHeroFlag (unsigned agentId, const CharFlagPos & pos) {
         return false;
     }
     KeepRequest(agentId, pos);
-    const uint32_t record[] = { CHAR_MSG_COMMAND_HERO_FLAG, agentId, Bits(pos.x), Bits(pos.y), pos.plane, pos.word };
+    const uint32_t record[] = { CHAR_MSG_COMMAND_HERO_FLAG, agentId, MathFloatBits(pos.x), MathFloatBits(pos.y), pos.plane, pos.word };
     return CharSendRecord(record);
 }
 

@@ -4,6 +4,7 @@
 #include "zq/char/cli/charfight.h"
 
 #include "base/rtl/exe/filetestutil.h"
+#include "base/rtl/math.h"
 #include "net/msg/msg.h"
 
 #include <gtest/gtest.h>
@@ -50,12 +51,6 @@ const CharFightSink s_sink = {
     [] (uint32_t agent, uint32_t stat, uint32_t maximum, float fraction, float regeneration) { Call("stat", agent, stat, maximum, fraction, regeneration); },
 };
 
-uint32_t Bits (float f) {
-    uint32_t u;
-    std::memcpy(&u, &f, sizeof(u));
-    return u;
-}
-
 class CharFight : public testing::Test {
 protected:
     void SetUp () override {
@@ -81,22 +76,22 @@ TEST_F(CharFight, EachRecordReachesTheSinkAsItsCall) {
         { { CHAR_MSG_FIGHT_AWAIT, 5, CHAR_FIGHT_AWAIT_SKILL_IMPACT }, "skillAwaitImpact 5 0 0 0 0" },
         { { CHAR_MSG_FIGHT_AWAIT, 65535, CHAR_FIGHT_AWAIT_SKILL_HIT_QUIET }, "skillAwaitHitQuiet 65535 0 0 0 0" },
         { { CHAR_MSG_FIGHT_STOP_ATTACK, 5 }, "stopAttack 5 0 0 0 0" },
-        { { CHAR_MSG_FIGHT_DAMAGE, 6, 5, Bits(-0.25f), 12, CHAR_FIGHT_DAMAGE_CRITICAL }, "damage 6 5 -0.25 12 1" },
-        { { CHAR_MSG_FIGHT_DAMAGE, 6, 0, Bits(-1), 0, CHAR_FIGHT_DAMAGE_NO_REACTION | CHAR_FIGHT_DAMAGE_SHOW_ONLY }, "damage 6 0 -1 0 65538" },
-        { { CHAR_MSG_FIGHT_CAST_TIME, 5, Bits(1.5f) }, "castTime 5 1.5 0 0 0" },
-        { { CHAR_MSG_FIGHT_CAST_TIME, 5, Bits(0) }, "castTime 5 0 0 0 0" },
+        { { CHAR_MSG_FIGHT_DAMAGE, 6, 5, MathFloatBits(-0.25f), 12, CHAR_FIGHT_DAMAGE_CRITICAL }, "damage 6 5 -0.25 12 1" },
+        { { CHAR_MSG_FIGHT_DAMAGE, 6, 0, MathFloatBits(-1), 0, CHAR_FIGHT_DAMAGE_NO_REACTION | CHAR_FIGHT_DAMAGE_SHOW_ONLY }, "damage 6 0 -1 0 65538" },
+        { { CHAR_MSG_FIGHT_CAST_TIME, 5, MathFloatBits(1.5f) }, "castTime 5 1.5 0 0 0" },
+        { { CHAR_MSG_FIGHT_CAST_TIME, 5, MathFloatBits(0) }, "castTime 5 0 0 0 0" },
         { { CHAR_MSG_FIGHT_CAST, 5, 6, 300 }, "cast 5 6 300 0 0" },
         { { CHAR_MSG_FIGHT_SKILL_END, 5, CHAR_FIGHT_SKILL_CANCEL }, "cancel 5 0 0 0 0" },
         { { CHAR_MSG_FIGHT_SKILL_END, 5, CHAR_FIGHT_SKILL_INTERRUPT }, "interrupt 5 0 0 0 0" },
-        { { CHAR_MSG_FIGHT_ATTACK_SPEED, 5, Bits(1.33f), Bits(0.5f) }, "attackSpeed 5 1.33 0.5 0 0" },
+        { { CHAR_MSG_FIGHT_ATTACK_SPEED, 5, MathFloatBits(1.33f), MathFloatBits(0.5f) }, "attackSpeed 5 1.33 0.5 0 0" },
         { { CHAR_MSG_FIGHT_SKILL_ATTACK, 5, 6, 312 }, "skillAttack 5 6 312 0 0" },
         { { CHAR_MSG_FIGHT_HIT_RESULT, 6, 5, 4 }, "hitResult 6 5 4 0 0" },
         { { CHAR_MSG_FIGHT_STATUS, 6, 0x10 }, "status 6 16 0 0 0" },
-        { { CHAR_MSG_FIGHT_KNOCK_DOWN, 6, Bits(2.5f) }, "knockDown 6 2.5 0 0 0" },
+        { { CHAR_MSG_FIGHT_KNOCK_DOWN, 6, MathFloatBits(2.5f) }, "knockDown 6 2.5 0 0 0" },
         { { CHAR_MSG_FIGHT_LEVEL, 6, 20 }, "level 6 20 0 0 0" },
         { { CHAR_MSG_FIGHT_LEVEL, 6, 0 }, "level 6 0 0 0 0" },
-        { { CHAR_MSG_FIGHT_STAT, 6, CHAR_FIGHT_STAT_HEALTH, 480, Bits(0.75f), Bits(0.01f) }, "stat 6 1 480 0.75 0.01" },
-        { { CHAR_MSG_FIGHT_STAT, 6, CHAR_FIGHT_STAT_ENERGY, 0, Bits(0), Bits(-10) }, "stat 6 0 0 0 -10" },
+        { { CHAR_MSG_FIGHT_STAT, 6, CHAR_FIGHT_STAT_HEALTH, 480, MathFloatBits(0.75f), MathFloatBits(0.01f) }, "stat 6 1 480 0.75 0.01" },
+        { { CHAR_MSG_FIGHT_STAT, 6, CHAR_FIGHT_STAT_ENERGY, 0, MathFloatBits(0), MathFloatBits(-10) }, "stat 6 0 0 0 -10" },
     };
     for (const auto & c : cases) {
         s_calls.clear();
@@ -104,7 +99,7 @@ TEST_F(CharFight, EachRecordReachesTheSinkAsItsCall) {
         EXPECT_EQ(s_calls, std::vector<std::string>{ c.call });
     }
     s_calls.clear();
-    Receive({ CHAR_MSG_FIGHT_LAUNCH, 5, Bits(600.5f), Bits(-20), 2, Bits(0.75f), 143, 9 });
+    Receive({ CHAR_MSG_FIGHT_LAUNCH, 5, MathFloatBits(600.5f), MathFloatBits(-20), 2, MathFloatBits(0.75f), 143, 9 });
     Receive({ CHAR_MSG_FIGHT_GROUP, 5, 9, 3 });
     EXPECT_EQ(s_calls, (std::vector<std::string>{ "launch 5 600.5 -20 2 0.75", "launched 143 9 0 0 0", "group 5 9 3 0 0" }));
 }
@@ -120,38 +115,38 @@ TEST_F(CharFight, RecordsOutOfRangeAreRefusedAndLogged) {
         { { CHAR_MSG_FIGHT_ATTACK, 5, 65536, 0 }, "for agent 5 refused: target out of range" },
         { { CHAR_MSG_FIGHT_CAST, 5, 0xffffffff, 1 }, "target out of range" },
         { { CHAR_MSG_FIGHT_SKILL_ATTACK, 5, 65536, 1 }, "target out of range" },
-        { { CHAR_MSG_FIGHT_LAUNCH, 5, Bits(nan), Bits(1), 0, Bits(1), 1, 1 }, "point out of range" },
-        { { CHAR_MSG_FIGHT_LAUNCH, 5, Bits(1), Bits(INFINITY), 0, Bits(1), 1, 1 }, "point out of range" },
-        { { CHAR_MSG_FIGHT_LAUNCH, 5, Bits(1), Bits(1), 0, Bits(-0.5f), 1, 1 }, "flight out of range" },
-        { { CHAR_MSG_FIGHT_LAUNCH, 5, Bits(1), Bits(1), 0, Bits(61), 1, 1 }, "flight out of range" },
-        { { CHAR_MSG_FIGHT_LAUNCH, 5, Bits(1), Bits(1), 0, Bits(1), 0xffffffff, 1 }, "effect out of range" },
+        { { CHAR_MSG_FIGHT_LAUNCH, 5, MathFloatBits(nan), MathFloatBits(1), 0, MathFloatBits(1), 1, 1 }, "point out of range" },
+        { { CHAR_MSG_FIGHT_LAUNCH, 5, MathFloatBits(1), MathFloatBits(INFINITY), 0, MathFloatBits(1), 1, 1 }, "point out of range" },
+        { { CHAR_MSG_FIGHT_LAUNCH, 5, MathFloatBits(1), MathFloatBits(1), 0, MathFloatBits(-0.5f), 1, 1 }, "flight out of range" },
+        { { CHAR_MSG_FIGHT_LAUNCH, 5, MathFloatBits(1), MathFloatBits(1), 0, MathFloatBits(61), 1, 1 }, "flight out of range" },
+        { { CHAR_MSG_FIGHT_LAUNCH, 5, MathFloatBits(1), MathFloatBits(1), 0, MathFloatBits(1), 0xffffffff, 1 }, "effect out of range" },
         { { CHAR_MSG_FIGHT_GROUP, 0, 1, 1 }, "agent out of range" },
         { { CHAR_MSG_FIGHT_HIT_RESULT, 6, 65536, 0 }, "attacker out of range" },
         { { CHAR_MSG_FIGHT_HIT_RESULT, 6, 5, 5 }, "unknown result" },
         { { CHAR_MSG_FIGHT_STATUS, 0, 0x10 }, "agent out of range" },
-        { { CHAR_MSG_FIGHT_KNOCK_DOWN, 6, Bits(0) }, "knock-down out of range" },
-        { { CHAR_MSG_FIGHT_KNOCK_DOWN, 6, Bits(nan) }, "knock-down out of range" },
-        { { CHAR_MSG_FIGHT_KNOCK_DOWN, 6, Bits(61) }, "knock-down out of range" },
+        { { CHAR_MSG_FIGHT_KNOCK_DOWN, 6, MathFloatBits(0) }, "knock-down out of range" },
+        { { CHAR_MSG_FIGHT_KNOCK_DOWN, 6, MathFloatBits(nan) }, "knock-down out of range" },
+        { { CHAR_MSG_FIGHT_KNOCK_DOWN, 6, MathFloatBits(61) }, "knock-down out of range" },
         { { CHAR_MSG_FIGHT_AWAIT, 5, CHAR_FIGHT_AWAITS }, "unknown wait" },
         { { CHAR_MSG_FIGHT_SKILL_END, 5, 2 }, "unknown end" },
-        { { CHAR_MSG_FIGHT_DAMAGE, 6, 70000, Bits(-0.5f), 0, 0 }, "source out of range" },
-        { { CHAR_MSG_FIGHT_DAMAGE, 6, 5, Bits(nan), 0, 0 }, "amount out of range" },
-        { { CHAR_MSG_FIGHT_DAMAGE, 6, 5, Bits(-INFINITY), 0, 0 }, "amount out of range" },
-        { { CHAR_MSG_FIGHT_DAMAGE, 6, 5, Bits(-101), 0, 0 }, "amount out of range" },
-        { { CHAR_MSG_FIGHT_DAMAGE, 6, 5, Bits(-0.5f), 0, 0x20000 }, "unknown flags" },
-        { { CHAR_MSG_FIGHT_CAST_TIME, 5, Bits(-1) }, "cast time out of range" },
-        { { CHAR_MSG_FIGHT_CAST_TIME, 5, Bits(61) }, "cast time out of range" },
-        { { CHAR_MSG_FIGHT_CAST_TIME, 5, Bits(nan) }, "cast time out of range" },
-        { { CHAR_MSG_FIGHT_ATTACK_SPEED, 5, Bits(0), Bits(1) }, "interval out of range" },
-        { { CHAR_MSG_FIGHT_ATTACK_SPEED, 5, Bits(INFINITY), Bits(1) }, "interval out of range" },
-        { { CHAR_MSG_FIGHT_ATTACK_SPEED, 5, Bits(1), Bits(-1) }, "modifier out of range" },
-        { { CHAR_MSG_FIGHT_ATTACK_SPEED, 5, Bits(1), Bits(nan) }, "modifier out of range" },
+        { { CHAR_MSG_FIGHT_DAMAGE, 6, 70000, MathFloatBits(-0.5f), 0, 0 }, "source out of range" },
+        { { CHAR_MSG_FIGHT_DAMAGE, 6, 5, MathFloatBits(nan), 0, 0 }, "amount out of range" },
+        { { CHAR_MSG_FIGHT_DAMAGE, 6, 5, MathFloatBits(-INFINITY), 0, 0 }, "amount out of range" },
+        { { CHAR_MSG_FIGHT_DAMAGE, 6, 5, MathFloatBits(-101), 0, 0 }, "amount out of range" },
+        { { CHAR_MSG_FIGHT_DAMAGE, 6, 5, MathFloatBits(-0.5f), 0, 0x20000 }, "unknown flags" },
+        { { CHAR_MSG_FIGHT_CAST_TIME, 5, MathFloatBits(-1) }, "cast time out of range" },
+        { { CHAR_MSG_FIGHT_CAST_TIME, 5, MathFloatBits(61) }, "cast time out of range" },
+        { { CHAR_MSG_FIGHT_CAST_TIME, 5, MathFloatBits(nan) }, "cast time out of range" },
+        { { CHAR_MSG_FIGHT_ATTACK_SPEED, 5, MathFloatBits(0), MathFloatBits(1) }, "interval out of range" },
+        { { CHAR_MSG_FIGHT_ATTACK_SPEED, 5, MathFloatBits(INFINITY), MathFloatBits(1) }, "interval out of range" },
+        { { CHAR_MSG_FIGHT_ATTACK_SPEED, 5, MathFloatBits(1), MathFloatBits(-1) }, "modifier out of range" },
+        { { CHAR_MSG_FIGHT_ATTACK_SPEED, 5, MathFloatBits(1), MathFloatBits(nan) }, "modifier out of range" },
         { { CHAR_MSG_FIGHT_LEVEL, 6, CHAR_FIGHT_LEVEL_MAX + 1 }, "level out of range" },
-        { { CHAR_MSG_FIGHT_STAT, 6, 2, 100, Bits(1), 0 }, "unknown stat" },
-        { { CHAR_MSG_FIGHT_STAT, 6, CHAR_FIGHT_STAT_HEALTH, CHAR_FIGHT_STAT_MAX + 1, Bits(1), 0 }, "maximum out of range" },
-        { { CHAR_MSG_FIGHT_STAT, 6, CHAR_FIGHT_STAT_HEALTH, 100, Bits(1.5f), 0 }, "fraction out of range" },
-        { { CHAR_MSG_FIGHT_STAT, 6, CHAR_FIGHT_STAT_HEALTH, 100, Bits(nan), 0 }, "fraction out of range" },
-        { { CHAR_MSG_FIGHT_STAT, 6, CHAR_FIGHT_STAT_ENERGY, 100, Bits(1), Bits(INFINITY) }, "regeneration out of range" },
+        { { CHAR_MSG_FIGHT_STAT, 6, 2, 100, MathFloatBits(1), 0 }, "unknown stat" },
+        { { CHAR_MSG_FIGHT_STAT, 6, CHAR_FIGHT_STAT_HEALTH, CHAR_FIGHT_STAT_MAX + 1, MathFloatBits(1), 0 }, "maximum out of range" },
+        { { CHAR_MSG_FIGHT_STAT, 6, CHAR_FIGHT_STAT_HEALTH, 100, MathFloatBits(1.5f), 0 }, "fraction out of range" },
+        { { CHAR_MSG_FIGHT_STAT, 6, CHAR_FIGHT_STAT_HEALTH, 100, MathFloatBits(nan), 0 }, "fraction out of range" },
+        { { CHAR_MSG_FIGHT_STAT, 6, CHAR_FIGHT_STAT_ENERGY, 100, MathFloatBits(1), MathFloatBits(INFINITY) }, "regeneration out of range" },
         { { CHAR_MSG_FIGHT_ATTACK }, "fight record 0x7e70 of 4 bytes refused" },
         { { 0x7e80, 5 }, "fight record 0x7e80 of 8 bytes refused" },
         { { 0x7e6f, 5 }, "fight record 0x7e6f of 8 bytes refused" },

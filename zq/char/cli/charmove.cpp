@@ -5,6 +5,7 @@
 #include "zq/char/cli/charlocal.h"
 
 #include "base/rtl/log.h"
+#include "base/rtl/math.h"
 #include "engine/agent/agent.h"
 
 #include <cmath>
@@ -12,12 +13,6 @@
 #include <limits>
 
 namespace {
-
-uint32_t Bits (float f) {
-    uint32_t u;
-    std::memcpy(&u, &f, sizeof(u));
-    return u;
-}
 
 // The controlled agent stands in the client world and may move.
 bool Movable () {
@@ -56,7 +51,7 @@ void MoveAgent (const AgentPoint & target, unsigned kind, bool send) {
     CharControlSetMoving(controlled, true);
     CharControlGet().stopSent = false;
     if (send) {
-        const uint32_t record[] = { CHAR_MSG_MOVE, Bits(target.x), Bits(target.y), target.plane, kind };
+        const uint32_t record[] = { CHAR_MSG_MOVE, MathFloatBits(target.x), MathFloatBits(target.y), target.plane, kind };
         (void)CharSendRecord(record);
     }
 }
@@ -97,7 +92,7 @@ void CharCliSetTurn (float rate) {
         AgentStopRotation(c.controlled, 0);
         AgentGetDirection(c.controlled, &c.facing.x, &c.facing.y);
     }
-    const uint32_t record[] = { CHAR_MSG_TURN, Bits(rate), Bits(c.facing.x), Bits(c.facing.y) };
+    const uint32_t record[] = { CHAR_MSG_TURN, MathFloatBits(rate), MathFloatBits(c.facing.x), MathFloatBits(c.facing.y) };
     (void)CharSendRecord(record);
 }
 
@@ -145,7 +140,7 @@ void CharCliStopMoving () {
     const AgentPoint at = AgentGetPoint(c.controlled);
     if (c.stopSent && at.plane == c.lastStop.plane && std::fabs(at.x - c.lastStop.x) <= 1 && std::fabs(at.y - c.lastStop.y) <= 1)
         return;
-    const uint32_t record[] = { CHAR_MSG_STOP, Bits(at.x), Bits(at.y), at.plane };
+    const uint32_t record[] = { CHAR_MSG_STOP, MathFloatBits(at.x), MathFloatBits(at.y), at.plane };
     if (CharSendRecord(record)) {
         c.stopSent = true;
         c.lastStop = at;

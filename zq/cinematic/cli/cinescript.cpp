@@ -11,6 +11,7 @@
 #include "base/rtl/exe/file.h"
 #include "base/rtl/handle.h"
 #include "base/rtl/log.h"
+#include "base/rtl/math.h"
 #include "base/services/recread.h"
 
 #include <algorithm>
@@ -48,13 +49,6 @@ constexpr CineColor s_colors[10] = {
     { 0xf0ffffff, 4 },
     { 0xffffffff, 4 },
 };
-
-float F (uint32_t bits) {
-    return std::bit_cast<float>(bits);
-}
-uint32_t U (float value) {
-    return std::bit_cast<uint32_t>(value);
-}
 
 // An angle moved into [-pi, pi].
 float Wrap (float angle) {
@@ -137,10 +131,10 @@ void Store (CineStatement * st, uint32_t target, uint32_t value) {
             st->time = (float)value / 1000;
             break;
         case 7:
-            st->a = U(asFloat);
+            st->a = MathFloatBits(asFloat);
             break;
         case 11:
-            st->a = U(Degrees((float)(int8_t)value));
+            st->a = MathFloatBits(Degrees((float)(int8_t)value));
             break;
         case 14:
         case 16:
@@ -148,7 +142,7 @@ void Store (CineStatement * st, uint32_t target, uint32_t value) {
             st->a = value;
             break;
         case 8:
-            st->b = U(Degrees((float)(int16_t)value));
+            st->b = MathFloatBits(Degrees((float)(int16_t)value));
             break;
         case 12:
         case 13:
@@ -156,23 +150,23 @@ void Store (CineStatement * st, uint32_t target, uint32_t value) {
             st->b = value;
             break;
         case 20:
-            st->b = U(asFloat);
+            st->b = MathFloatBits(asFloat);
             break;
         case 9:
-            st->c = U(Degrees((float)(int8_t)value));
+            st->c = MathFloatBits(Degrees((float)(int8_t)value));
             break;
         case 15:
         case 18:
             st->c = value;
             break;
         case 21:
-            st->c = U(asFloat);
+            st->c = MathFloatBits(asFloat);
             break;
         case 10:
             st->d = value;
             break;
         case 22:
-            st->d = U(asFloat);
+            st->d = MathFloatBits(asFloat);
             break;
         default:
             break;
@@ -771,12 +765,12 @@ CineScript * CineScriptCreate (const uint8_t bytes[], unsigned count) {
                 break;
             }
             if (st.kind == 9) {
-                const float x = F(st.b), y = F(st.c);
+                const float x = MathBitsFloat(st.b), y = MathBitsFloat(st.c);
                 script->points[st.a] = { x, y, MapGetTerrainAltitude({ x, y }, 0) };
                 continue;
             }
             if (st.kind == 8) {
-                script->points[st.a] = { F(st.b), F(st.c), F(st.d) };
+                script->points[st.a] = { MathBitsFloat(st.b), MathBitsFloat(st.c), MathBitsFloat(st.d) };
                 continue;
             }
             script->statements.push_back(st);
@@ -880,13 +874,13 @@ void CineScriptStartTrack (CineScript * s, uint32_t track) {
             case 23:
             case 24:
                 key.flags = PositionFlags(st.d);
-                key.distance = F(st.a), key.yaw = F(st.b), key.pitch = F(st.c), key.mode = st.d;
+                key.distance = MathBitsFloat(st.a), key.yaw = MathBitsFloat(st.b), key.pitch = MathBitsFloat(st.c), key.mode = st.d;
                 s->positionKeys.push_back(key);
                 break;
             case 25:
             case 26:
                 key.flags = LookFlags(st.b);
-                key.angle = F(st.a);
+                key.angle = MathBitsFloat(st.a);
                 s->fovKeys.push_back(key);
                 break;
             case 29:

@@ -6,7 +6,7 @@
 // in eight hexadecimal digits. Prints that id in hexadecimal; exits 2 on
 // bad arguments and 1 when the file cannot be written.
 #include "zq/composite/composite.h"
-#include "zq/composite/test/cpstestdata.h"
+#include "zq/composite/writer/cpswriter.h"
 
 #include <cstdio>
 #include <cwchar>
@@ -36,13 +36,13 @@ int wmain (int argc, wchar_t ** argv) {
         }
         counts[i] = (unsigned)value;
     }
-    cpstest::DataWriter writer(CPSFILES_RACE_ROWS);
+    cpswriter::DataWriter writer(CPSFILES_RACE_ROWS);
     // Composite ids from 1, a block of them for each kind.
     uint16_t next = 1;
     for (unsigned i = 0; i < 4; ++i) {
         std::vector<uint16_t> ids;
         for (unsigned n = 0; n < counts[i]; ++n) {
-            writer.Row(next, cpstest::RowFlags(kinds[i], 0));
+            writer.Row(next, cpswriter::RowFlags(kinds[i], 0));
             ids.push_back(next++);
         }
         for (unsigned row = 0; row < CPSFILES_RACE_ROWS; ++row)

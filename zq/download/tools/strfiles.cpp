@@ -7,7 +7,7 @@
 // text is a line break, "\\" a backslash. Prints each file's id, in
 // hexadecimal, a line a file; exits 2 on bad arguments and 1 when a file
 // cannot be written.
-#include "engine/text/texttest.h"
+#include "engine/text/writer/textwriter.h"
 #include "zq/main/appstart.h"
 
 #include <cstdio>
@@ -72,7 +72,7 @@ int wmain (int argc, wchar_t ** argv) {
         std::string data;
         for (unsigned record = 0; record < APP_STRINGS_PER_FILE; ++record) {
             const auto found = texts.find(record);
-            data += TextTestPlain(found == texts.end() ? std::wstring() : found->second);
+            data += TextWriterPlain(found == texts.end() ? std::wstring() : found->second);
         }
         const FileId fileId = AppStringFileId((unsigned)language, index);
         wchar_t path[1024];

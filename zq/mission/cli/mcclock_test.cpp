@@ -3,6 +3,7 @@
 #include "zq/mission/cli/mcfixture.h"
 
 #include "base/rtl/exe/filetestutil.h"
+#include "base/rtl/math.h"
 
 using namespace mctest;
 
@@ -25,12 +26,6 @@ protected:
         return ms;
     }
 };
-
-uint32_t Bits (float f) {
-    uint32_t b;
-    std::memcpy(&b, &f, 4);
-    return b;
-}
 
 TEST_F(Stores, CountDownClock) {
     StartClock(10000, 60000, 2);
@@ -189,8 +184,8 @@ McMsgProgressAdd Bar (uint32_t id, const wchar_t title[], float rate, float fill
     m.id = id;
     std::wcscpy(m.title, title);
     m.style = style;
-    m.rate = Bits(rate);
-    m.fill = Bits(fill);
+    m.rate = MathFloatBits(rate);
+    m.fill = MathFloatBits(fill);
     m.valueA = 1;
     m.valueB = 2;
     return m;
@@ -218,7 +213,7 @@ TEST_F(Stores, ProgressBars) {
         EXPECT_FALSE(MissionCliGetProgress(5, &p));
         EXPECT_EQ(p.barId, 0u);
     });
-    McMsgProgressUpdate update = { MS_MSG_PROGRESS_UPDATE, 4, 3, Bits(0.0f), Bits(0.3f), 7, 8 };
+    McMsgProgressUpdate update = { MS_MSG_PROGRESS_UPDATE, 4, 3, MathFloatBits(0.0f), MathFloatBits(0.3f), 7, 8 };
     Server(update);
     McMsgProgressTexts texts = {};
     texts.code = MS_MSG_PROGRESS_TEXTS;

@@ -7,6 +7,7 @@
 
 #include "engine/agent/agent.h"
 
+#include "base/rtl/math.h"
 #include "engine/event/eventtest.h"
 
 #include <windows.h>
@@ -47,10 +48,6 @@ void Notify (const AgentNotify & n) {
 
 void Factory (AgentId, uint32_t, const void *, AgentNotifyFunc * func, void **, float *, uint32_t *) {
     *func = Notify;
-}
-
-uint32_t F32 (float v) {
-    return std::bit_cast<uint32_t>(v);
 }
 
 class GcAgents : public EventTest {
@@ -100,7 +97,7 @@ TEST_F(GcAgents, TheServerDrivesAnAgentOverTheSocket) {
 
     // Agent 5 of definition 1 at (1000, 1000), standing, 300 units per second.
     const float inf = std::numeric_limits<float>::infinity();
-    ASSERT_TRUE(Send({ 0x21, 5, 0, 1, 1, F32(1000), F32(1000), 0, F32(1), F32(0), 1, F32(300), F32(1), F32(20), 0, F32(10), 0, 0, 0, 0, F32(0), F32(0), F32(inf), F32(inf), 0, 0, F32(inf), F32(inf), 0 }));
+    ASSERT_TRUE(Send({ 0x21, 5, 0, 1, 1, MathFloatBits(1000), MathFloatBits(1000), 0, MathFloatBits(1), MathFloatBits(0), 1, MathFloatBits(300), MathFloatBits(1), MathFloatBits(20), 0, MathFloatBits(10), 0, 0, 0, 0, MathFloatBits(0), MathFloatBits(0), MathFloatBits(inf), MathFloatBits(inf), 0, 0, MathFloatBits(inf), MathFloatBits(inf), 0 }));
     ASSERT_TRUE(Pump([&] {
         bool valid = false;
         In(m_context, [&] { valid = AgentIsValid(5); });
@@ -109,7 +106,7 @@ TEST_F(GcAgents, TheServerDrivesAnAgentOverTheSocket) {
     EXPECT_EQ(s_agentNotes, std::vector<uint32_t>{ AGENT_NOTIFY_CREATED });
 
     // The server moves it to (1300, 1000) and a second passes.
-    ASSERT_TRUE(Send({ 0x2A, 5, F32(1300), F32(1000), 0, 0 }));
+    ASSERT_TRUE(Send({ 0x2A, 5, MathFloatBits(1300), MathFloatBits(1000), 0, 0 }));
     ASSERT_TRUE(Send({ 0x1F, 1000 }));
     ASSERT_TRUE(Pump([&] {
         uint32_t t = 0;

@@ -17,6 +17,7 @@
 #include "zq/netsrv/gcsrv.h"
 
 #include "base/rtl/exe/filetestutil.h"
+#include "base/rtl/math.h"
 #include "engine/event/eventtest.h"
 
 #include <windows.h>
@@ -88,12 +89,6 @@ protected:
         return record;
     }
 };
-
-uint32_t Bits (float f) {
-    uint32_t u;
-    std::memcpy(&u, &f, sizeof(u));
-    return u;
-}
 
 constexpr float INF = std::numeric_limits<float>::infinity();
 
@@ -285,9 +280,9 @@ TEST_F(GcCharAnswers, FlagCommandsReachTheServerAndItsAnswersPlaceTheFlags) {
         MsgConnFlush(GcGetGameConn());
     });
     ASSERT_TRUE(Pump([&] { return GcSrvMessages(m_srv) >= before + 3; }));
-    EXPECT_EQ(Message(before, 5), (std::vector<uint32_t>{ CHAR_MSG_COMMAND_PARTY_FLAG, Bits(1.5f), Bits(-2), 3, 0 }));
-    EXPECT_EQ(Message(before + 1, 6), (std::vector<uint32_t>{ CHAR_MSG_COMMAND_HERO_FLAG, 101, Bits(40), Bits(50), 0, 0 }));
-    EXPECT_EQ(Message(before + 2, 6), (std::vector<uint32_t>{ CHAR_MSG_COMMAND_HERO_FLAG, 101, Bits(INF), Bits(INF), 0, 0 }));
+    EXPECT_EQ(Message(before, 5), (std::vector<uint32_t>{ CHAR_MSG_COMMAND_PARTY_FLAG, MathFloatBits(1.5f), MathFloatBits(-2), 3, 0 }));
+    EXPECT_EQ(Message(before + 1, 6), (std::vector<uint32_t>{ CHAR_MSG_COMMAND_HERO_FLAG, 101, MathFloatBits(40), MathFloatBits(50), 0, 0 }));
+    EXPECT_EQ(Message(before + 2, 6), (std::vector<uint32_t>{ CHAR_MSG_COMMAND_HERO_FLAG, 101, MathFloatBits(INF), MathFloatBits(INF), 0, 0 }));
     // The answers: the party flag placed, the hero's placed and taken away again.
     CharFlagPos party = {}, hero = { 0, 0, 0, 0 };
     ASSERT_TRUE(Pump([&] {
@@ -307,10 +302,10 @@ TEST_F(GcCharAnswers, TheServersFlagsOfUnknownHeroesOrUnusablePlacesAreIgnored) 
     const float nan = std::numeric_limits<float>::quiet_NaN();
     CLogCapture log;
     const uint32_t records[][6] = {
-        { CHAR_MSG_HERO_FLAG, 999, Bits(1), Bits(2), 0, 0 },
-        { CHAR_MSG_HERO_FLAG, 101, Bits(nan), Bits(2), 0, 0 },
-        { CHAR_MSG_PARTY_FLAG, Bits(-INF), Bits(0), 0, 0 },
-        { CHAR_MSG_PARTY_FLAG, Bits(7), Bits(8), 0, 0 },
+        { CHAR_MSG_HERO_FLAG, 999, MathFloatBits(1), MathFloatBits(2), 0, 0 },
+        { CHAR_MSG_HERO_FLAG, 101, MathFloatBits(nan), MathFloatBits(2), 0, 0 },
+        { CHAR_MSG_PARTY_FLAG, MathFloatBits(-INF), MathFloatBits(0), 0, 0 },
+        { CHAR_MSG_PARTY_FLAG, MathFloatBits(7), MathFloatBits(8), 0, 0 },
     };
     ASSERT_TRUE(GcSrvSend(m_srv, 24, records[0]));
     ASSERT_TRUE(GcSrvSend(m_srv, 24, records[1]));
@@ -350,7 +345,7 @@ TEST_F(GcCharAnswers, ADrawingGoesOutAndOtherPlayersDrawingsAndPingsComeIn) {
     ASSERT_TRUE(GcSrvSend(m_srv, sizeof(drawn), drawn));
     const uint32_t pinged[] = { CHAR_MSG_MINIMAP_PINGED, (uint32_t)-5, 12, 0xff00ff00u };
     ASSERT_TRUE(GcSrvSend(m_srv, sizeof(pinged), pinged));
-    const uint32_t party[] = { CHAR_MSG_PARTY_FLAG, Bits(7), Bits(8), 0, 0 };
+    const uint32_t party[] = { CHAR_MSG_PARTY_FLAG, MathFloatBits(7), MathFloatBits(8), 0, 0 };
     ASSERT_TRUE(GcSrvSend(m_srv, sizeof(party), party));
     CharFlagPos pos = {};
     ASSERT_TRUE(Pump([&] {
@@ -422,7 +417,7 @@ TEST_F(GcCharAnswers, TheServersQuestsFillTheTableAndDetailsAreAnswered) {
         wchar_t name[CHAR_QUEST_NAME_CHARS];
     } quest = { CHAR_MSG_QUEST_STORE, 31, CHAR_QUEST_FLAG_GUIDE, L"Group", L"Thirty-one" };
     ASSERT_TRUE(GcSrvSend(m_srv, sizeof(quest), &quest));
-    const uint32_t marker[] = { CHAR_MSG_QUEST_MARKER, 31, Bits(4), Bits(-8) };
+    const uint32_t marker[] = { CHAR_MSG_QUEST_MARKER, 31, MathFloatBits(4), MathFloatBits(-8) };
     ASSERT_TRUE(GcSrvSend(m_srv, sizeof(marker), marker));
     CharQuest q = {};
     ASSERT_TRUE(Pump([&] {

@@ -53,7 +53,7 @@ TEST_F(Party, TransferBuildsANewPartySilentlyAndNamesTheOwnParty) {
     D().posts.clear();
     Transfer(5, { 11, 12 }, { { 12, 501, 1 } }, { 601 });
     EXPECT_TRUE(PostsOf(UI_MSG_PARTY_PLAYER_ADDED).empty());
-    EXPECT_TRUE(PostsOf(UI_MSG_PARTY_HERO_ADDED).empty());
+    EXPECT_TRUE(PostsOf(UI_MSG_PARTY_MEMBER_ADDED).empty());
     EXPECT_TRUE(PostsOf(UI_MSG_PARTY_HENCHMAN_ADDED).empty());
     In([] {
         EXPECT_EQ(PartyCliGetPlayerPartyId(), 0u);

@@ -260,7 +260,7 @@ unsigned OnHeroAdd (void *, MsgConn *, const void * record, unsigned bytes) {
     p->heroes.ArrayAdd({ m.agentId, m.ownerId, m.number, 0, 0, m.value });
     PartyCliMarkDirty(p);
     if (!building) {
-        PartyCliPost(UI_MSG_PARTY_HERO_ADDED, { PartyCliReportId(p), (uintptr_t)&p->heroes[p->heroes.Count() - 1] });
+        PartyCliPost(UI_MSG_PARTY_MEMBER_ADDED, { PartyCliReportId(p), (uintptr_t)&p->heroes[p->heroes.Count() - 1] });
         PartyCliViewUpdateSide(m.agentId);
     }
     return 1;

@@ -311,6 +311,199 @@ void ActFrLoginSubmitPassword (FrameId frame, const wchar_t password[]) {
         FrameSendMessage(login, ACT_DLG_MSG_LOG_IN, const_cast<wchar_t *>(password), nullptr);
 }
 
+namespace {
+
+// The dialog closes and the way back is the log-in: the account logged
+// out, or the log-in's transaction cancelled.
+void LogOutFrom (Screen & s, unsigned dialog) {
+    CloseDialog(s, dialog);
+    GcLogout();
+    ShowLogin(s);
+}
+
+void CancelLoginFrom (Screen & s, unsigned dialog) {
+    CloseDialog(s, dialog);
+    GcTransCancel(GC_TRANS_LOGIN);
+    ShowLogin(s);
+}
+
+void DestroyScreen (const FrameMsgHdr & hdr, Screen * s) {
+    if (!s)
+        return;
+    MemZero(&s->m_login, sizeof(s->m_login));
+    s->~Screen();
+    MemFree(s);
+    *hdr.param = nullptr;
+}
+
+// The server's replies: the home territory (the rating shown), the
+// message of the day, the matrix card's answer.
+void OnAppMessage (Screen & s, const FrameMsgAppMessage & app) {
+    if (app.code == GC_REPLY_TERRITORY && app.bytes >= 4) {
+        MemCopy(&s.m_territory, app.data, 4);
+        BuildRating(s);
+    } else if (app.code == ACT_REPLY_MOTD)
+        CreateMotd(s);
+    else if (app.code == GC_REPLY_MATRIX_CARD && app.bytes >= 4) {
+        uint32_t result;
+        MemCopy(&result, app.data, 4);
+        OnMatrixReply(s, result);
+    }
+}
+
+// The validation error's choice: another address, no log-in, the steps
+// go on, or the mail sent again.
+void OnValidationNotify (Screen & s, const FrameNotify & n) {
+    if (n.notifyId < ACT_VALIDATION_NOTIFY_CHANGE || n.notifyId > ACT_VALIDATION_NOTIFY_SENT)
+        return;
+    CloseDialog(s, ACT_DLG_VALIDATION_ERROR);
+    if (n.notifyId == ACT_VALIDATION_NOTIFY_CHANGE) {
+        HideLogin(s);
+        ActFrLoginOpenDialog(s.m_frame, ACT_DLG_RENAME, 0, nullptr);
+    } else if (n.notifyId == ACT_VALIDATION_NOTIFY_CANCEL) {
+        GcLogout();
+        ShowLogin(s);
+    } else if (n.notifyId == ACT_VALIDATION_NOTIFY_CONTINUE)
+        LicenceStep(s);
+    else {
+        ShowLogin(s);
+        UiCreateMessageFrame(s.m_frame, ACT_FR_CHILD_MESSAGE, TextEncodeFormat(TEXT_MAIL_SENT, TEXT_PARAM_LITERAL_FIRST, s.m_login.accountName, 0));
+    }
+}
+
+// The address changed (the log-in starts again, cleared, with a note of
+// both addresses) or the change cancelled.
+void OnRenameNotify (Screen & s, const FrameNotify & n) {
+    if (n.notifyId == ACT_EMAIL_NOTIFY_CHANGED && n.param) {
+        const auto * reply = static_cast<const GcReplyEmailChange *>(n.param);
+        wchar_t first[GC_ACCOUNT_CHARS], second[GC_ACCOUNT_CHARS];
+        StrCopy(first, reply->first, GC_ACCOUNT_CHARS);
+        StrCopy(second, reply->second, GC_ACCOUNT_CHARS);
+        CloseDialog(s, ACT_DLG_RENAME);
+        GcLogout();
+        if (const FrameId login = Dialog(s.m_frame, ACT_DLG_LOGIN))
+            FrameSendMessage(login, ACT_DLG_MSG_CLEAR, nullptr, nullptr);
+        ShowLogin(s);
+        UiCreateMessageFrame(s.m_frame, ACT_FR_CHILD_INFO, TextEncodeFormat(TEXT_ADDRESS_CHANGED, TEXT_PARAM_LITERAL_FIRST, first, TEXT_PARAM_LITERAL_FIRST + 1, second, 0));
+    } else if (n.notifyId == ACT_EMAIL_NOTIFY_CANCELLED)
+        LogOutFrom(s, ACT_DLG_RENAME);
+}
+
+void OnMatrixNotify (Screen & s, const FrameNotify & n) {
+    if (n.notifyId == ACT_MATRIX_NOTIFY_ANSWER && n.param) {
+        GcSendMatrixCardAnswer(static_cast<const wchar_t *>(n.param));
+        EnableIf(Dialog(s.m_frame, ACT_DLG_MATRIX_CARD), 0);
+    } else if (n.notifyId == ACT_MATRIX_NOTIFY_CANCEL)
+        LogOutFrom(s, ACT_DLG_MATRIX_CARD);
+}
+
+void OnEulaNotify (Screen & s, const FrameNotify & n) {
+    if (n.notifyId == ACT_EULA_NOTIFY_ACCEPTED) {
+        CloseDialog(s, ACT_DLG_EULA);
+        GcAcceptEula((uint8_t)n.value);
+        MatrixStep(s);
+    } else if (n.notifyId == ACT_EULA_NOTIFY_DECLINED)
+        LogOutFrom(s, ACT_DLG_EULA);
+}
+
+// Logged in: an address not yet validated asks first, else the steps
+// after the log-in begin.
+void OnLoggedIn (Screen & s, const ActLoginResult & login) {
+    s.m_login = *login.record;
+    s.m_emailStatus = login.emailStatus;
+    CloseDialog(s, ACT_DLG_ACCOUNT_CODE);
+    if (s.m_emailStatus == 2 || s.m_emailStatus == 3) {
+        HideLogin(s);
+        s.m_loginResult = { &s.m_login, s.m_emailStatus };
+        ActFrLoginOpenDialog(s.m_frame, ACT_DLG_VALIDATION_ERROR, 0, &s.m_loginResult);
+        return;
+    }
+    LicenceStep(s);
+}
+
+// The log-in dialog's: logged in, a relay for the parent, the account's
+// code asked for, or an account to choose.
+void OnLoginDialogNotify (Screen & s, const FrameNotify & n) {
+    if (n.notifyId == ACT_DLG_NOTIFY_LOGGED_IN && n.param)
+        OnLoggedIn(s, *static_cast<const ActLoginResult *>(n.param));
+    else if (n.notifyId == ACT_FR_NOTIFY_RELAY)
+        FrameNotifyParent(s.m_frame, ACT_FR_NOTIFY_RELAY, 0, nullptr);
+    else if (n.notifyId == ACT_DLG_NOTIFY_SECOND_STEP) {
+        HideLogin(s);
+        CloseDialog(s, ACT_DLG_ACCOUNT_CODE);
+        s.m_codeReason = n.value;
+        ActFrLoginOpenDialog(s.m_frame, ACT_DLG_ACCOUNT_CODE, 0, &s.m_codeReason);
+    } else if (n.notifyId == ACT_DLG_NOTIFY_CHOOSE_ACCOUNT) {
+        HideLogin(s);
+        CloseDialog(s, ACT_DLG_ACCOUNT_CODE);
+        CloseDialog(s, ACT_DLG_CHOOSE_ACCOUNT);
+        ActFrLoginOpenDialog(s.m_frame, ACT_DLG_CHOOSE_ACCOUNT, 0, nullptr);
+    }
+}
+
+void OnChooseAccountNotify (Screen & s, const FrameNotify & n) {
+    if (n.notifyId == ACT_CHOOSE_NOTIFY_CHOSEN && n.param) {
+        wchar_t name[GC_ACCOUNT_CHARS];
+        StrCopy(name, static_cast<const wchar_t *>(n.param), GC_ACCOUNT_CHARS);
+        CloseDialog(s, ACT_DLG_CHOOSE_ACCOUNT);
+        GcLoginSelectAccount(name);
+        ShowLogin(s);
+    } else if (n.notifyId == ACT_CHOOSE_NOTIFY_CANCEL)
+        CancelLoginFrom(s, ACT_DLG_CHOOSE_ACCOUNT);
+}
+
+// The children's notifications; true when the screen is done with the
+// notification, false sends it on to the default procedure.
+bool OnChildNotify (Screen & s, const FrameNotify & n) {
+    switch (n.childId) {
+        case ACT_FR_CHILD_HIDE_UI:
+            if (n.notifyId == CTL_BTN_NOTIFY_CHECKED || n.notifyId == CTL_BTN_NOTIFY_UNCHECKED)
+                PrefSetFlag(ACT_PREF_FLAG_HIDE_UI, n.notifyId == CTL_BTN_NOTIFY_CHECKED ? 1 : 0);
+            return true;
+        case ACT_FR_CHILD_OPTIONS:
+            if (n.notifyId == CTL_BTN_NOTIFY_CLICK)
+                FrameBroadcast(ACT_MSG_OPEN_OPTIONS, nullptr, nullptr);
+            return true;
+        case ACT_FR_CHILD_MESSAGE:
+            // The mail was sent again: the steps go on.
+            if (n.notifyId == UI_DIALOG_NOTIFY_OK && s.m_login.accountName[0])
+                LicenceStep(s);
+            return true;
+        case ACT_FR_CHILD_DIALOGS + (int32_t)ACT_DLG_VALIDATION_ERROR:
+            OnValidationNotify(s, n);
+            return true;
+        case ACT_FR_CHILD_DIALOGS + (int32_t)ACT_DLG_RENAME:
+            OnRenameNotify(s, n);
+            return true;
+        case ACT_FR_CHILD_INFO:
+            return true;
+        case ACT_FR_CHILD_ERROR:
+            if (n.notifyId == UI_DIALOG_NOTIFY_OK)
+                LogOutFrom(s, ACT_DLG_MATRIX_CARD);
+            return true;
+        case ACT_FR_CHILD_DIALOGS + (int32_t)ACT_DLG_MATRIX_CARD:
+            OnMatrixNotify(s, n);
+            return true;
+        case ACT_FR_CHILD_DIALOGS + (int32_t)ACT_DLG_EULA:
+            OnEulaNotify(s, n);
+            return true;
+        case ACT_FR_CHILD_DIALOGS + (int32_t)ACT_DLG_LOGIN:
+            OnLoginDialogNotify(s, n);
+            return true;
+        case ACT_FR_CHILD_DIALOGS + (int32_t)ACT_DLG_ACCOUNT_CODE:
+            if (n.notifyId == ACT_CODE_NOTIFY_CLOSED)
+                CancelLoginFrom(s, ACT_DLG_ACCOUNT_CODE);
+            return true;
+        case ACT_FR_CHILD_DIALOGS + (int32_t)ACT_DLG_CHOOSE_ACCOUNT:
+            OnChooseAccountNotify(s, n);
+            return true;
+        default:
+            return false;
+    }
+}
+
+} // namespace
+
 int32_t ActFrLoginProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     Screen * s = hdr.param ? static_cast<Screen *>(*hdr.param) : nullptr;
     switch (hdr.msgId) {
@@ -323,12 +516,7 @@ int32_t ActFrLoginProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             Create(*s);
             break;
         case FRAME_MSG_DESTROY:
-            if (s) {
-                MemZero(&s->m_login, sizeof(s->m_login));
-                s->~Screen();
-                MemFree(s);
-                *hdr.param = nullptr;
-            }
+            DestroyScreen(hdr, s);
             break;
         case FRAME_MSG_LAYOUT:
             if (s)
@@ -345,155 +533,14 @@ int32_t ActFrLoginProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         case FRAME_MSG_LANGUAGE:
             FrameInvalidate(hdr.frameId);
             break;
-        case FRAME_MSG_APP_MESSAGE: {
-            const auto * app = static_cast<const FrameMsgAppMessage *>(msg);
-            if (s && app && app->code == GC_REPLY_TERRITORY && app->bytes >= 4) {
-                MemCopy(&s->m_territory, app->data, 4);
-                BuildRating(*s);
-            } else if (s && app && app->code == ACT_REPLY_MOTD)
-                CreateMotd(*s);
-            else if (s && app && app->code == GC_REPLY_MATRIX_CARD && app->bytes >= 4) {
-                uint32_t result;
-                MemCopy(&result, app->data, 4);
-                OnMatrixReply(*s, result);
-            }
+        case FRAME_MSG_APP_MESSAGE:
+            if (s && msg)
+                OnAppMessage(*s, *static_cast<const FrameMsgAppMessage *>(msg));
             break;
-        }
-        case FRAME_MSG_CHILD_NOTIFY: {
-            const FrameNotify & n = *static_cast<const FrameNotify *>(msg);
-            if (!s)
-                break;
-            switch (n.childId) {
-                case ACT_FR_CHILD_HIDE_UI:
-                    if (n.notifyId == CTL_BTN_NOTIFY_CHECKED || n.notifyId == CTL_BTN_NOTIFY_UNCHECKED)
-                        PrefSetFlag(ACT_PREF_FLAG_HIDE_UI, n.notifyId == CTL_BTN_NOTIFY_CHECKED ? 1 : 0);
-                    return 0;
-                case ACT_FR_CHILD_OPTIONS:
-                    if (n.notifyId == CTL_BTN_NOTIFY_CLICK)
-                        FrameBroadcast(ACT_MSG_OPEN_OPTIONS, nullptr, nullptr);
-                    return 0;
-                case ACT_FR_CHILD_MESSAGE:
-                    // The mail was sent again: the steps go on.
-                    if (n.notifyId == UI_DIALOG_NOTIFY_OK && s->m_login.accountName[0])
-                        LicenceStep(*s);
-                    return 0;
-                case ACT_FR_CHILD_DIALOGS + (int32_t)ACT_DLG_VALIDATION_ERROR:
-                    if (n.notifyId < ACT_VALIDATION_NOTIFY_CHANGE || n.notifyId > ACT_VALIDATION_NOTIFY_SENT)
-                        return 0;
-                    CloseDialog(*s, ACT_DLG_VALIDATION_ERROR);
-                    if (n.notifyId == ACT_VALIDATION_NOTIFY_CHANGE) {
-                        HideLogin(*s);
-                        ActFrLoginOpenDialog(s->m_frame, ACT_DLG_RENAME, 0, nullptr);
-                    } else if (n.notifyId == ACT_VALIDATION_NOTIFY_CANCEL) {
-                        GcLogout();
-                        ShowLogin(*s);
-                    } else if (n.notifyId == ACT_VALIDATION_NOTIFY_CONTINUE)
-                        LicenceStep(*s);
-                    else {
-                        ShowLogin(*s);
-                        UiCreateMessageFrame(s->m_frame, ACT_FR_CHILD_MESSAGE, TextEncodeFormat(TEXT_MAIL_SENT, TEXT_PARAM_LITERAL_FIRST, s->m_login.accountName, 0));
-                    }
-                    return 0;
-                case ACT_FR_CHILD_DIALOGS + (int32_t)ACT_DLG_RENAME:
-                    if (n.notifyId == ACT_EMAIL_NOTIFY_CHANGED && n.param) {
-                        const auto * reply = static_cast<const GcReplyEmailChange *>(n.param);
-                        wchar_t first[GC_ACCOUNT_CHARS], second[GC_ACCOUNT_CHARS];
-                        StrCopy(first, reply->first, GC_ACCOUNT_CHARS);
-                        StrCopy(second, reply->second, GC_ACCOUNT_CHARS);
-                        CloseDialog(*s, ACT_DLG_RENAME);
-                        GcLogout();
-                        if (const FrameId login = Dialog(s->m_frame, ACT_DLG_LOGIN))
-                            FrameSendMessage(login, ACT_DLG_MSG_CLEAR, nullptr, nullptr);
-                        ShowLogin(*s);
-                        UiCreateMessageFrame(s->m_frame, ACT_FR_CHILD_INFO, TextEncodeFormat(TEXT_ADDRESS_CHANGED, TEXT_PARAM_LITERAL_FIRST, first, TEXT_PARAM_LITERAL_FIRST + 1, second, 0));
-                    } else if (n.notifyId == ACT_EMAIL_NOTIFY_CANCELLED) {
-                        CloseDialog(*s, ACT_DLG_RENAME);
-                        GcLogout();
-                        ShowLogin(*s);
-                    }
-                    return 0;
-                case ACT_FR_CHILD_INFO:
-                    return 0;
-                case ACT_FR_CHILD_ERROR:
-                    if (n.notifyId == UI_DIALOG_NOTIFY_OK) {
-                        CloseDialog(*s, ACT_DLG_MATRIX_CARD);
-                        GcLogout();
-                        ShowLogin(*s);
-                    }
-                    return 0;
-                case ACT_FR_CHILD_DIALOGS + (int32_t)ACT_DLG_MATRIX_CARD:
-                    if (n.notifyId == ACT_MATRIX_NOTIFY_ANSWER && n.param) {
-                        GcSendMatrixCardAnswer(static_cast<const wchar_t *>(n.param));
-                        EnableIf(Dialog(s->m_frame, ACT_DLG_MATRIX_CARD), 0);
-                    } else if (n.notifyId == ACT_MATRIX_NOTIFY_CANCEL) {
-                        CloseDialog(*s, ACT_DLG_MATRIX_CARD);
-                        GcLogout();
-                        ShowLogin(*s);
-                    }
-                    return 0;
-                case ACT_FR_CHILD_DIALOGS + (int32_t)ACT_DLG_EULA:
-                    if (n.notifyId == ACT_EULA_NOTIFY_ACCEPTED) {
-                        CloseDialog(*s, ACT_DLG_EULA);
-                        GcAcceptEula((uint8_t)n.value);
-                        MatrixStep(*s);
-                    } else if (n.notifyId == ACT_EULA_NOTIFY_DECLINED) {
-                        CloseDialog(*s, ACT_DLG_EULA);
-                        GcLogout();
-                        ShowLogin(*s);
-                    }
-                    return 0;
-                case ACT_FR_CHILD_DIALOGS + (int32_t)ACT_DLG_LOGIN:
-                    if (n.notifyId == ACT_DLG_NOTIFY_LOGGED_IN && n.param) {
-                        const auto * login = static_cast<const ActLoginResult *>(n.param);
-                        s->m_login = *login->record;
-                        s->m_emailStatus = login->emailStatus;
-                        CloseDialog(*s, ACT_DLG_ACCOUNT_CODE);
-                        if (s->m_emailStatus == 2 || s->m_emailStatus == 3) {
-                            HideLogin(*s);
-                            s->m_loginResult = { &s->m_login, s->m_emailStatus };
-                            ActFrLoginOpenDialog(s->m_frame, ACT_DLG_VALIDATION_ERROR, 0, &s->m_loginResult);
-                            return 0;
-                        }
-                        LicenceStep(*s);
-                    } else if (n.notifyId == ACT_FR_NOTIFY_RELAY)
-                        FrameNotifyParent(hdr.frameId, ACT_FR_NOTIFY_RELAY, 0, nullptr);
-                    else if (n.notifyId == ACT_DLG_NOTIFY_SECOND_STEP) {
-                        HideLogin(*s);
-                        CloseDialog(*s, ACT_DLG_ACCOUNT_CODE);
-                        s->m_codeReason = n.value;
-                        ActFrLoginOpenDialog(s->m_frame, ACT_DLG_ACCOUNT_CODE, 0, &s->m_codeReason);
-                    } else if (n.notifyId == ACT_DLG_NOTIFY_CHOOSE_ACCOUNT) {
-                        HideLogin(*s);
-                        CloseDialog(*s, ACT_DLG_ACCOUNT_CODE);
-                        CloseDialog(*s, ACT_DLG_CHOOSE_ACCOUNT);
-                        ActFrLoginOpenDialog(s->m_frame, ACT_DLG_CHOOSE_ACCOUNT, 0, nullptr);
-                    }
-                    return 0;
-                case ACT_FR_CHILD_DIALOGS + (int32_t)ACT_DLG_ACCOUNT_CODE:
-                    if (n.notifyId == ACT_CODE_NOTIFY_CLOSED) {
-                        CloseDialog(*s, ACT_DLG_ACCOUNT_CODE);
-                        GcTransCancel(GC_TRANS_LOGIN);
-                        ShowLogin(*s);
-                    }
-                    return 0;
-                case ACT_FR_CHILD_DIALOGS + (int32_t)ACT_DLG_CHOOSE_ACCOUNT:
-                    if (n.notifyId == ACT_CHOOSE_NOTIFY_CHOSEN && n.param) {
-                        wchar_t name[GC_ACCOUNT_CHARS];
-                        StrCopy(name, static_cast<const wchar_t *>(n.param), GC_ACCOUNT_CHARS);
-                        CloseDialog(*s, ACT_DLG_CHOOSE_ACCOUNT);
-                        GcLoginSelectAccount(name);
-                        ShowLogin(*s);
-                    } else if (n.notifyId == ACT_CHOOSE_NOTIFY_CANCEL) {
-                        CloseDialog(*s, ACT_DLG_CHOOSE_ACCOUNT);
-                        GcTransCancel(GC_TRANS_LOGIN);
-                        ShowLogin(*s);
-                    }
-                    return 0;
-                default:
-                    break;
-            }
+        case FRAME_MSG_CHILD_NOTIFY:
+            if (s && OnChildNotify(*s, *static_cast<const FrameNotify *>(msg)))
+                return 0;
             break;
-        }
         default:
             break;
     }

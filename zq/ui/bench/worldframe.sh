@@ -17,6 +17,15 @@
 # frame, own threads O ms a frame, drawing threads D ms a frame"), then
 # "allocations a frame: A"; with perf installed and Zq.exe linked with its
 # symbols, the head of the program's own threads' profile by function.
+# Beside each count's line, the peer, the same frames drawn by a bare
+# loop: a run before the others, with the benchmarks' d3d9.dll beside
+# Zq.exe (the system's Direct3D with a recorder, engine/gr/dx9/test/dx9rec.h;
+# chosen by a DLL override of that run only), records 100 frames at each
+# count (recordingN.bin), and right after the count is measured, with the
+# program stopped, dx9_replay.exe replays them on a device of the same
+# size on the same display for SECONDS: "replay with N agents: R fps, the
+# program F fps, ratio F/R, own threads O ms a frame". ZQ_BIN_DIR's
+# d3d9rec/d3d9.dll and dx9_replay.exe are used for it.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/../../.." && pwd)
@@ -44,6 +53,8 @@ zq_pid=
 walker_pid=
 cleanup () {
     [ -n "$walker_pid" ] && kill "$walker_pid" 2>/dev/null || true
+    # A program stopped for a replay goes on, to be closed.
+    [ -n "${pid:-}" ] && kill -CONT "$pid" 2>/dev/null || true
     zq_kill_all
     [ -n "$zq_pid" ] && kill "$zq_pid" 2>/dev/null || true
     exec 7>&- || true
@@ -129,6 +140,71 @@ stop_walkers () {
     walker_pid=
 }
 
+# The peer's recordings, before the first run: the first run's stages,
+# with 100 frames recorded at each by the benchmarks' d3d9.dll; then the
+# monsters are taken out of the server's map again.
+have_replay=
+if [ ! -f "$bin/d3d9rec/d3d9.dll" ] || [ ! -f "$bin/dx9_replay.exe" ]; then
+    echo "no replay: $bin/d3d9rec/d3d9.dll or $bin/dx9_replay.exe not built"
+else
+    have_replay=1
+    cp "$bin/d3d9rec/d3d9.dll" "$bin/dx9_replay.exe" .
+    trigger="$out/record.txt"
+    ZQ_D3D9_RECORD=$(winepath -w "$trigger" 2>/dev/null)
+    export ZQ_D3D9_RECORD
+    export ZQ_D3D9_RECORD_FRAMES=100
+    overrides=$WINEDLLOVERRIDES
+    export WINEDLLOVERRIDES="$overrides;d3d9=n,b"
+    run_zq "$out/record.log" -all
+    export WINEDLLOVERRIDES="$overrides"
+    unset ZQ_D3D9_RECORD ZQ_D3D9_RECORD_FRAMES
+    have=0
+    for agents in 1 50 200; do
+        stop_walkers
+        [ "$agents" -gt 1 ] && walkers "$have" $((agents - 1)) && have=$((agents - 1))
+        sleep 5
+        # The recorder records from the next Present on and deletes the
+        # trigger once it has written the recording.
+        winepath -w "$out/recording$agents.bin" >"$trigger" 2>/dev/null
+        for _ in $(seq 900); do
+            [ -e "$trigger" ] || break
+            sleep 0.1
+        done
+        [ -e "$trigger" ] && break
+    done
+    stop_walkers
+    zq_close "$zq_pid" 60 || exit 1
+    zq_pid=
+    rm -f d3d9.dll "$trigger"
+    grep -a 'd3d9 recorder:' "$out/record.log" | tr -d '\r' | sort | uniq -c | sed 's/^ */    /' >"$out/recorder.txt" || true
+    for ((i = 0; i < 199; ++i)); do
+        echo "remove $((5000 + i))" >&7
+    done
+fi
+# replay N: the program stopped (its process and so its drawing threads),
+# the bare loop replays the frames recorded with N agents for SECONDS, and
+# the program goes on.
+replay () {
+    local n=$1 recording="$out/recording$1.bin" done=
+    [ -n "$have_replay" ] || return 0
+    if [ ! -s "$recording" ]; then
+        echo "no replay with $n agents: the recorder wrote no recording ($out/recorder.txt: $(tail -n 1 "$out/recorder.txt" 2>/dev/null))"
+        return 0
+    fi
+    kill -STOP "$pid"
+    timeout $((4 * seconds + 60)) wine dx9_replay.exe "$(winepath -w "$recording")" "$seconds" >"$out/replay$n.txt" 2>&1 && done=1
+    kill -CONT "$pid"
+    if [ -z "$done" ]; then
+        echo "no replay with $n agents: $(tr -d '\r' <"$out/replay$n.txt" | tail -n 1)"
+        return 0
+    fi
+    tr -d '\r' <"$out/replay$n.txt" | awk -v n="$n" -v program="$(cat "$out/agents$n.txt")" '
+        /^replay:/ { r = $2 }
+        END { split(program, p, " "); f = p[3]; own = p[11]
+              if (r > 0) printf "replay with %d agents: %.1f fps, the program %.1f fps, ratio %.2f, own threads %s ms a frame\n", n, r, f, f / r, own
+              else printf "no replay with %d agents: no frames replayed\n", n }'
+}
+
 hz=$(getconf CLK_TCK)
 run_zq "$out/wine.txt" -all,fps
 have=0
@@ -147,7 +223,8 @@ for agents in 1 50 200; do
         { d = ($3 - $2) / hz
           if ($1 == "wined3d_cs" || $1 == "llvmpipe") draw += d; else own += d }
         END { frames = s * fps; if (frames <= 0) frames = 1
-              printf "agents %d: %.1f fps, %.2f ms a frame, own threads %.2f ms a frame, drawing threads %.2f ms a frame\n", n, fps, (fps > 0 ? 1000 / fps : 0), 1000 * own / frames, 1000 * draw / frames }'
+              printf "agents %d: %.1f fps, %.2f ms a frame, own threads %.2f ms a frame, drawing threads %.2f ms a frame\n", n, fps, (fps > 0 ? 1000 / fps : 0), 1000 * own / frames, 1000 * draw / frames }' | tee "$out/agents$agents.txt"
+    replay "$agents"
 done
 # Where the program's own threads spend a steady frame with 200 agents
 # walking: perf's samples of the process, named from Zq.exe's symbols, Wine's

@@ -558,6 +558,136 @@ void CreateWindow (Select & s) {
 
 } // namespace
 
+namespace {
+
+void DestroySelect (const FrameMsgHdr & hdr, Select * s) {
+    if (!s)
+        return;
+    s->~Select();
+    MemFree(s);
+    *hdr.param = nullptr;
+}
+
+// Shown again after the creation: the character selected before it is
+// selected again while it is still there.
+void OnShown (Select & s, bool shown) {
+    ShowIf(Child(s, UICH_CHILD_SELECTOR), shown);
+    if (!shown || s.m_selectedChar[0] || !s.m_beforeCreate[0])
+        return;
+    wchar_t name[64];
+    StrCopy(name, s.m_beforeCreate, std::size(name));
+    s.m_beforeCreate[0] = 0;
+    CharacterInfo info = {};
+    GcGetCharacterByName(name, &info);
+    if (info.characterName[0] && !info.deletionMarker)
+        SelectName(s, name, true);
+}
+
+void PlayClickSound () {
+    wchar_t path[FILE_ID_PATH_CHARS];
+    FileMakeIdPath(SOUND_CLICK, path);
+    UiPlaySound(path);
+}
+
+// The name typed in the confirmation: the window waits for the deletion.
+void DeleteConfirmed (Select & s, const wchar_t typed[]) {
+    wchar_t name[GC_CHARACTER_CHARS];
+    StrCopy(name, typed, GC_CHARACTER_CHARS);
+    FrameEnable(s.m_frame, 0);
+    FrameCreate(s.m_frame, 0, UICH_CHILD_DELETE_WAIT, DlgNetCancelProc, nullptr, nullptr);
+    GcCharacterDelete(name);
+}
+
+// A card chosen; a double click plays its character, or creates one in
+// an empty slot.
+void OnSelectorChoice (Select & s, const UiChSelectorChoice & choice) {
+    const bool named = choice.name != nullptr;
+    SelectName(s, choice.name, true);
+    s.m_lastSlot = choice.slot == -1 ? 0 : (uint32_t)choice.slot;
+    if (!choice.doubleClick || !FrameIsValid(s.m_frame))
+        return;
+    if (named)
+        Play(s);
+    else
+        Create(s);
+}
+
+void OpenPaidRename (Select & s) {
+    const FrameId dialog = FrameCreate(s.m_frame, 0x30, UICH_CHILD_PAID_RENAME_DIALOG, UiChRenamePaidProc, s.m_selectedChar, nullptr);
+    FrameAddClass(dialog, UiCtlDlgProc, 0);
+    FrameSetRect(dialog, { 200, 150 }, { 420, 330 });
+    FrameSetFocus(FrameGetChild(dialog, UICH_PAID_CHILD_OLD_NAME));
+}
+
+// The children's notifications (a click sound for each button's); true
+// when the window is done with the notification, false sends it on to
+// the default procedure.
+bool OnChildNotify (Select & s, const FrameNotify & n) {
+    if (n.notifyId == 6 && n.childId)
+        PlayClickSound();
+    const bool click = n.notifyId == CTL_BTN_NOTIFY_CLICK;
+    switch (n.childId) {
+        case UICH_CHILD_LOGOUT:
+            if (click)
+                FrameNotifyParent(s.m_frame, UICH_NOTIFY_LOGOUT, 0, nullptr);
+            return true;
+        case UICH_CHILD_PLAY:
+        case UICH_CHILD_PLAY_NO_CHAR:
+            if (click)
+                Play(s);
+            return true;
+        case UICH_CHILD_CREATE:
+        case UICH_CHILD_CREATE_NO_CHAR:
+            if (click)
+                Create(s);
+            return true;
+        case UICH_CHILD_DELETE:
+            // The confirmation: the name typed.
+            if (click && s.m_selectedChar[0] && !Child(s, UICH_CHILD_DELETE_DIALOG))
+                UiChOpenDeleteDialog(s.m_frame, UICH_CHILD_DELETE_DIALOG, s.m_selectedChar);
+            return true;
+        case UICH_CHILD_DELETE_DIALOG:
+            if (!OnDialogShown(s, n) && n.notifyId == UICH_DELETE_NOTIFY_CONFIRMED && n.param)
+                DeleteConfirmed(s, static_cast<const wchar_t *>(n.param));
+            return true;
+        case UICH_CHILD_EDIT_ACCOUNT:
+            if (click)
+                FrameNotifyParent(s.m_frame, UICH_NOTIFY_EDIT_ACCOUNT, 0, nullptr);
+            return true;
+        case UICH_CHILD_SELECTOR:
+            if (n.notifyId == UICH_SELECTOR_NOTIFY_CHOICE && n.param)
+                OnSelectorChoice(s, *static_cast<const UiChSelectorChoice *>(n.param));
+            return true;
+        case UICH_CHILD_RENAME:
+            if (click && s.m_selectedChar[0] && !Child(s, UICH_CHILD_PAID_RENAME_DIALOG))
+                OpenPaidRename(s);
+            return true;
+        case UICH_CHILD_RENAME_DIALOG:
+        case UICH_CHILD_PAID_RENAME_DIALOG:
+            if (!OnDialogShown(s, n) && n.notifyId == UICH_RENAME_NOTIFY_DONE && n.param)
+                Renamed(s, *static_cast<const UiChRenameNames *>(n.param));
+            return true;
+        case UICH_CHILD_SORT:
+            if (n.notifyId == CTL_DROPLIST_NOTIFY_CHANGED && n.value < std::size(SORT_TEXTS)) {
+                PrefSetEnum(PREF_ENUM_CHAR_SORT_ORDER, (int32_t)n.value);
+                Rebuild(s, n.value);
+            }
+            return true;
+        case UICH_CHILD_DELETE_WAIT:
+            if (n.notifyId == DLG_NET_CANCEL_NOTIFY)
+                GcTransCancel(GC_TRANS_DELETE);
+            return true;
+        case UICH_CHILD_PLAY_WAIT:
+            if (n.notifyId == DLG_NET_CANCEL_NOTIFY)
+                GcTransCancel(GC_TRANS_PLAY);
+            return true;
+        default:
+            return false;
+    }
+}
+
+} // namespace
+
 int32_t UiChSelectProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     Select * s = hdr.param ? static_cast<Select *>(*hdr.param) : nullptr;
     switch (hdr.msgId) {
@@ -570,25 +700,11 @@ int32_t UiChSelectProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             CreateWindow(*s);
             break;
         case FRAME_MSG_DESTROY:
-            if (s) {
-                s->~Select();
-                MemFree(s);
-                *hdr.param = nullptr;
-            }
+            DestroySelect(hdr, s);
             break;
         case FRAME_MSG_SHOW:
-            if (s) {
-                ShowIf(Child(*s, UICH_CHILD_SELECTOR), msg != nullptr);
-                if (msg && !s->m_selectedChar[0] && s->m_beforeCreate[0]) {
-                    wchar_t name[64];
-                    StrCopy(name, s->m_beforeCreate, std::size(name));
-                    s->m_beforeCreate[0] = 0;
-                    CharacterInfo info = {};
-                    GcGetCharacterByName(name, &info);
-                    if (info.characterName[0] && !info.deletionMarker)
-                        SelectName(*s, name, true);
-                }
-            }
+            if (s)
+                OnShown(*s, msg != nullptr);
             break;
         case FRAME_MSG_ENABLE: {
             // The dialog base enables or disables every child with the
@@ -606,99 +722,10 @@ int32_t UiChSelectProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             if (s && msg)
                 OnReply(*s, *static_cast<const FrameMsgAppMessage *>(msg));
             break;
-        case FRAME_MSG_CHILD_NOTIFY: {
-            const FrameNotify & n = *static_cast<const FrameNotify *>(msg);
-            if (!s)
-                break;
-            if (n.notifyId == 6 && n.childId) {
-                wchar_t path[FILE_ID_PATH_CHARS];
-                FileMakeIdPath(SOUND_CLICK, path);
-                UiPlaySound(path);
-            }
-            switch (n.childId) {
-                case UICH_CHILD_LOGOUT:
-                    if (n.notifyId == CTL_BTN_NOTIFY_CLICK)
-                        FrameNotifyParent(hdr.frameId, UICH_NOTIFY_LOGOUT, 0, nullptr);
-                    return 0;
-                case UICH_CHILD_PLAY:
-                case UICH_CHILD_PLAY_NO_CHAR:
-                    if (n.notifyId == CTL_BTN_NOTIFY_CLICK)
-                        Play(*s);
-                    return 0;
-                case UICH_CHILD_CREATE:
-                case UICH_CHILD_CREATE_NO_CHAR:
-                    if (n.notifyId == CTL_BTN_NOTIFY_CLICK)
-                        Create(*s);
-                    return 0;
-                case UICH_CHILD_DELETE:
-                    if (n.notifyId == CTL_BTN_NOTIFY_CLICK && s->m_selectedChar[0] && !Child(*s, UICH_CHILD_DELETE_DIALOG)) {
-                        // The confirmation: the name typed.
-                        UiChOpenDeleteDialog(hdr.frameId, UICH_CHILD_DELETE_DIALOG, s->m_selectedChar);
-                    }
-                    return 0;
-                case UICH_CHILD_DELETE_DIALOG:
-                    if (OnDialogShown(*s, n))
-                        return 0;
-                    if (n.notifyId == UICH_DELETE_NOTIFY_CONFIRMED && n.param) {
-                        wchar_t name[GC_CHARACTER_CHARS];
-                        StrCopy(name, static_cast<const wchar_t *>(n.param), GC_CHARACTER_CHARS);
-                        FrameEnable(hdr.frameId, 0);
-                        FrameCreate(hdr.frameId, 0, UICH_CHILD_DELETE_WAIT, DlgNetCancelProc, nullptr, nullptr);
-                        GcCharacterDelete(name);
-                    }
-                    return 0;
-                case UICH_CHILD_EDIT_ACCOUNT:
-                    if (n.notifyId == CTL_BTN_NOTIFY_CLICK)
-                        FrameNotifyParent(hdr.frameId, UICH_NOTIFY_EDIT_ACCOUNT, 0, nullptr);
-                    return 0;
-                case UICH_CHILD_SELECTOR:
-                    if (n.notifyId == UICH_SELECTOR_NOTIFY_CHOICE && n.param) {
-                        const auto * choice = static_cast<const UiChSelectorChoice *>(n.param);
-                        const bool named = choice->name != nullptr;
-                        SelectName(*s, choice->name, true);
-                        s->m_lastSlot = choice->slot == -1 ? 0 : (uint32_t)choice->slot;
-                        if (choice->doubleClick && FrameIsValid(hdr.frameId)) {
-                            if (named)
-                                Play(*s);
-                            else
-                                Create(*s);
-                        }
-                    }
-                    return 0;
-                case UICH_CHILD_RENAME:
-                    if (n.notifyId == CTL_BTN_NOTIFY_CLICK && s->m_selectedChar[0] && !Child(*s, UICH_CHILD_PAID_RENAME_DIALOG)) {
-                        const FrameId dialog = FrameCreate(hdr.frameId, 0x30, UICH_CHILD_PAID_RENAME_DIALOG, UiChRenamePaidProc, s->m_selectedChar, nullptr);
-                        FrameAddClass(dialog, UiCtlDlgProc, 0);
-                        FrameSetRect(dialog, { 200, 150 }, { 420, 330 });
-                        FrameSetFocus(FrameGetChild(dialog, UICH_PAID_CHILD_OLD_NAME));
-                    }
-                    return 0;
-                case UICH_CHILD_RENAME_DIALOG:
-                case UICH_CHILD_PAID_RENAME_DIALOG:
-                    if (OnDialogShown(*s, n))
-                        return 0;
-                    if (n.notifyId == UICH_RENAME_NOTIFY_DONE && n.param)
-                        Renamed(*s, *static_cast<const UiChRenameNames *>(n.param));
-                    return 0;
-                case UICH_CHILD_SORT:
-                    if (n.notifyId == CTL_DROPLIST_NOTIFY_CHANGED && n.value < std::size(SORT_TEXTS)) {
-                        PrefSetEnum(PREF_ENUM_CHAR_SORT_ORDER, (int32_t)n.value);
-                        Rebuild(*s, n.value);
-                    }
-                    return 0;
-                case UICH_CHILD_DELETE_WAIT:
-                    if (n.notifyId == DLG_NET_CANCEL_NOTIFY)
-                        GcTransCancel(GC_TRANS_DELETE);
-                    return 0;
-                case UICH_CHILD_PLAY_WAIT:
-                    if (n.notifyId == DLG_NET_CANCEL_NOTIFY)
-                        GcTransCancel(GC_TRANS_PLAY);
-                    return 0;
-                default:
-                    break;
-            }
+        case FRAME_MSG_CHILD_NOTIFY:
+            if (s && OnChildNotify(*s, *static_cast<const FrameNotify *>(msg)))
+                return 0;
             break;
-        }
         case UICH_MSG_GET_LAST_SLOT:
             if (result)
                 *static_cast<uint32_t *>(result) = s->m_lastSlot;

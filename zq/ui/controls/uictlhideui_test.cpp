@@ -60,6 +60,23 @@ TEST_F(HideUi, InputGoesAwayAfterTheCountdownAndComesBackWithAnyInput) {
     EXPECT_FALSE(InputOn());
 }
 
+// As the login screen makes it: drawn as an overlay over a background.
+TEST_F(HideUi, TheLoginScreensBoxHidesTheInterfaceToo) {
+    FrameId box = Box();
+    In([&] {
+        FrameAddClass(box, UiCtlOverlayProc, 0);
+        FrameAddClass(box, UiCtlBackgroundProc, 4);
+    });
+    Pass();
+    Click(box, 5, 5);
+    In([&] { EXPECT_TRUE(CtlBtnIsChecked(box)); });
+    WaitItOut();
+    EXPECT_FALSE(InputOn());
+    Down(KEY_ANY);
+    Up(KEY_ANY);
+    EXPECT_TRUE(InputOn());
+}
+
 TEST_F(HideUi, ArmingTwiceRegistersOnceAndDisarmingGivesInputBack) {
     FrameId box = Box();
     Send(box, CTL_BTN_MSG_SET_CHECKED, Word(1));

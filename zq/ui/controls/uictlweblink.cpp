@@ -164,9 +164,13 @@ void UiCtlWebLinkShownUrl (const char url[], char shown[UI_CTL_WEB_LINK_URL_CHAR
     const unsigned prefix = (unsigned)strlen(SCHEME);
     const char * rest = strncmp(url, SCHEME, prefix) == 0 ? url + prefix : url;
     StrCopy(shown, rest, UI_CTL_WEB_LINK_URL_CHARS);
-    if (UiUrlIsHelpSite(url))
-        if (char * slash = strchr(shown, '/'))
+    // A help page shows its site: the address is cut at the path, past the
+    // scheme that is kept (a secure one).
+    if (UiUrlIsHelpSite(url)) {
+        const char * scheme = strstr(shown, "://");
+        if (char * slash = strchr(scheme ? scheme + 3 : shown, '/'))
             *slash = 0;
+    }
 }
 
 int32_t UiCtlWebLinkProc (const FrameMsgHdr & hdr, void * msg, void * result) {

@@ -75,6 +75,9 @@ TEST(WebLinkUrl, TheTooltipShowsTheAddressWithoutItsScheme) {
         { "http://wiki.example/Game_link:Skill_3", "wiki.example/Game_link:Skill_3" },
         { "http://help.zq-game.example/en/page", "help.zq-game.example" }, // a help page: the site only
         { "https://wiki.example/a", "https://wiki.example/a" },
+        // A help page of a secure scheme: its scheme and site.
+        { "https://help.zq-game.example/hc/en-us/articles/1", "https://help.zq-game.example" },
+        { "https://help.zq-game.example", "https://help.zq-game.example" },
     };
     for (const auto & c : cases) {
         char shown[UI_CTL_WEB_LINK_URL_CHARS];

@@ -105,8 +105,8 @@ protected:
         m_tiles[2] = WriteTile(L"zq_cam_dev_sand.dds", 0xc5ac, 0xb50a);
         MapParams params;
         MapParamsCreate(&params, { 2 * CHUNK_DIMS, 2 * CHUNK_DIMS });
-        TrnTestTerrain terrain = MapTestTerrain(params.rect, 0);
-        MapTestSetHeights(&terrain, Ground);
+        TrnWriterTerrain terrain = MapWriterTerrain(params.rect, 0);
+        MapWriterSetHeights(&terrain, Ground);
         // No shadows: an empty bitmap and mask for every chunk.
         const unsigned chunks = (terrain.w / 32) * (terrain.h / 32);
         std::vector<uint8_t> bitmap(TERRAIN_SHADOW_BYTES), packed(4 * TERRAIN_SHADOW_BYTES);

@@ -33,7 +33,7 @@ void StoreBlockArt (FileId id, uint32_t format, unsigned w, unsigned h, F texel)
             p[y * w + x] = texel(x, y);
     void ** blocks = GrImageAlloc(format, dims, 1, nullptr);
     GrImageBlt(blocks, nullptr, format, argb, nullptr, GR_FORMAT_ARGB8888, dims, 1, 0);
-    GrTestImage image;
+    GrWriterImage image;
     image.tag = "DDS ";
     image.format = format;
     image.x = w;
@@ -41,7 +41,7 @@ void StoreBlockArt (FileId id, uint32_t format, unsigned w, unsigned h, F texel)
     image.levels = 1;
     const auto * bytes = static_cast<const uint8_t *>(blocks[0]);
     image.pixels.assign(bytes, bytes + ImgCalcFormatLevelSize(format, dims, 0));
-    StoreFile(id, GrTestImageFile(image));
+    StoreFile(id, GrWriterImageFile(image));
     GrImageFree(blocks);
     GrImageFree(argb);
 }

@@ -16,7 +16,7 @@
 #include "engine/event/eventtest.h"
 #include "engine/frame/frame.h"
 #include "engine/gr/grdev.h"
-#include "engine/gr/grtest/grtestfiles.h"
+#include "engine/gr/writer/grwriter.h"
 
 #include <gtest/gtest.h>
 
@@ -37,19 +37,7 @@ void StoreFile (FileId id, const std::vector<uint8_t> & bytes);
 // colour (bytes blue, green, red, alpha in the file).
 template <class F>
 void StoreArt (FileId id, unsigned w, unsigned h, F texel) {
-    GrTestImage image;
-    image.tag = "TGA ";
-    image.format = GR_FORMAT_ARGB8888;
-    image.x = w;
-    image.y = h;
-    image.levels = 1;
-    for (unsigned y = 0; y < h; ++y)
-        for (unsigned x = 0; x < w; ++x) {
-            const uint32_t c = texel(x, y);
-            const uint8_t bytes[4] = { (uint8_t)c, (uint8_t)(c >> 8), (uint8_t)(c >> 16), (uint8_t)(c >> 24) };
-            image.pixels.insert(image.pixels.end(), bytes, bytes + 4);
-        }
-    StoreFile(id, GrTestImageFile(image));
+    StoreFile(id, GrWriterArgbTgaFile(w, h, texel));
 }
 
 // A white ring (inner radius r0, outer r1, in cells of the texture's side)

@@ -27,7 +27,7 @@ inline void UseStrings (const std::wstring & path, const std::map<uint32_t, std:
     std::string records;
     for (uint32_t id = 0; id < count; ++id) {
         const auto found = strings.find(id);
-        records += TextTestPlain(found == strings.end() ? std::wstring() : found->second);
+        records += TextWriterPlain(found == strings.end() ? std::wstring() : found->second);
     }
     ASSERT_TRUE(TestWriteFile(path, records));
     TextSetDownloadFunc(nullptr, count);

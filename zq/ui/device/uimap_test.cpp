@@ -223,7 +223,7 @@ TEST_F(MapOnDevice, TheMissionsOwnImage) {
                 p[y * dims.x + x] = ((x / 8 + y / 8) & 1) ? 0xff806040u : ((x + y) % 24 < 3 ? 0xffe0e0c0u : 0xff405830u);
         void ** blocks = GrImageAlloc(GR_FORMAT_DXT1, dims, 1, nullptr);
         GrImageBlt(blocks, nullptr, GR_FORMAT_DXT1, argb, nullptr, GR_FORMAT_ARGB8888, dims, 1, 0);
-        GrTestImage image;
+        GrWriterImage image;
         image.tag = "DDS ";
         image.format = GR_FORMAT_DXT1;
         image.x = dims.x;
@@ -231,7 +231,7 @@ TEST_F(MapOnDevice, TheMissionsOwnImage) {
         image.levels = 1;
         const auto * bytes = static_cast<const uint8_t *>(blocks[0]);
         image.pixels.assign(bytes, bytes + ImgCalcFormatLevelSize(GR_FORMAT_DXT1, dims, 0));
-        StoreFile(fileId, GrTestImageFile(image));
+        StoreFile(fileId, GrWriterImageFile(image));
         GrImageFree(blocks);
         GrImageFree(argb);
     }

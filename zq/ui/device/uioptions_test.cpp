@@ -359,15 +359,15 @@ void StoreStrings (const CFileTestDir & dir) {
         last = std::max(last, row.id);
     }
     const std::wstring empty = dir.Path(L"strings-empty.dat");
-    ASSERT_TRUE(TestWriteFile(empty, TextTestPlain(L"")));
+    ASSERT_TRUE(TestWriteFile(empty, TextWriterPlain(L"")));
     std::vector<std::wstring> paths(last / STRINGS_PER_FILE + 1, empty);
     for (const auto & [block, rows] : blocks) {
         std::string data;
         uint32_t id = block * STRINGS_PER_FILE;
         for (const StringRow * row : rows) {
             for (; id < row->id; ++id)
-                data += TextTestPlain(L"");
-            data += TextTestPlain(row->text);
+                data += TextWriterPlain(L"");
+            data += TextWriterPlain(row->text);
             ++id;
         }
         paths[block] = dir.Path((L"strings" + std::to_wstring(block) + L".dat").c_str());

@@ -18,7 +18,7 @@ using namespace uidevice;
 constexpr FileId CHARACTER_FILE = 0x7a001;
 constexpr FileId TEXTURES = 0x7b000;
 
-void StoreModel (FileId id, FileId texture, const std::vector<mdltest::Geoset> & geosets, const std::vector<uint32_t> & keys = {}) {
+void StoreModel (FileId id, FileId texture, const std::vector<mdlwriter::Geoset> & geosets, const std::vector<uint32_t> & keys = {}) {
     StoreFile(id, uitest::ModelFileBytes(texture, geosets, keys));
 }
 

@@ -800,7 +800,7 @@ protected:
         GeneralPage::SetUp();
         for (unsigned language : { 0u, 2u }) {
             m_paths.push_back(m_dir.Path((L"names" + std::to_wstring(language) + L".dat").c_str()));
-            ASSERT_TRUE(TestWriteFile(m_paths.back(), TextTestPlain(L"Bag") + TextTestPlain(L"Map")));
+            ASSERT_TRUE(TestWriteFile(m_paths.back(), TextWriterPlain(L"Bag") + TextWriterPlain(L"Map")));
             In([&] {
                 // One file holds every string id.
                 TextSetDownloadFunc(nullptr, 0x100000);

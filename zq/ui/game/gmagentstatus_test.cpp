@@ -666,7 +666,7 @@ protected:
     static void AddHero (unsigned agent, unsigned owner = PLAYER) {
         PartyHero hero = { agent, owner, 1, 0, 0, 0 };
         uintptr_t record[2] = { 0, reinterpret_cast<uintptr_t>(&hero) };
-        FrameBroadcast(UI_MSG_PARTY_HERO_ADDED, record, nullptr);
+        FrameBroadcast(UI_MSG_PARTY_MEMBER_ADDED, record, nullptr);
     }
     static void RemoveHero (unsigned agent, unsigned owner = PLAYER) {
         uintptr_t record[4] = { 0, agent, owner, 1 };

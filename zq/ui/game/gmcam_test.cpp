@@ -538,8 +538,8 @@ TEST_F(Camera, TheEyeStaysAboveARidgeOfARealTerrain) {
     In([] {
         MapParams params;
         MapParamsCreate(&params, { 2 * CHUNK_DIMS, 2 * CHUNK_DIMS });
-        TrnTestTerrain terrain = MapTestTerrain(params.rect, 0);
-        MapTestSetHeights(&terrain, Ridge);
+        TrnWriterTerrain terrain = MapWriterTerrain(params.rect, 0);
+        MapWriterSetHeights(&terrain, Ridge);
         const MapBytes file = MapWriteTerrainMap({ 2 * CHUNK_DIMS, 2 * CHUNK_DIMS }, terrain);
         MsProgress progress;
         MapRecord * map = MapDataLoad(MAP_TYPE_CLIENT, L"ridge.map", 0, (unsigned)file.size(), file.data(), &progress);

@@ -59,7 +59,7 @@ protected:
         m_path = m_dir.Path((L"chatlog" + std::to_wstring(++s_files) + L".dat").c_str());
         std::string records;
         for (unsigned id = 0; id < Strings(); ++id)
-            records += TextTestPlain(StringText(id));
+            records += TextWriterPlain(StringText(id));
         EXPECT_TRUE(TestWriteFile(m_path, records));
         In([&] {
             TextSetDownloadFunc(nullptr, Strings());

@@ -81,7 +81,7 @@ public:
         s_rosters.ArrayAdd(m_frameId);
         m_selected = s_selected;
         Build();
-        for (uint32_t id : { UI_MSG_PARTY_FLAG_CHANGED, UI_MSG_PARTY_HERO_ADDED, UI_MSG_PARTY_HERO_REMOVED })
+        for (uint32_t id : { UI_MSG_PARTY_FLAG_CHANGED, UI_MSG_PARTY_MEMBER_ADDED, UI_MSG_PARTY_HERO_REMOVED })
             FrameSubscribe(m_frameId, id);
     }
 
@@ -214,7 +214,7 @@ public:
         const unsigned player = MissionCliGetPlayerId();
         if (msgId == UI_MSG_PARTY_FLAG_CHANGED)
             Build();
-        else if (msgId == UI_MSG_PARTY_HERO_ADDED && words && words[0] == 0) {
+        else if (msgId == UI_MSG_PARTY_MEMBER_ADDED && words && words[0] == 0) {
             const PartyHero * hero = reinterpret_cast<const PartyHero *>(words[1]);
             if (hero && hero->ownerId == player) {
                 AddDoll(hero->agentId);

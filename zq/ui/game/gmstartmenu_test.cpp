@@ -280,6 +280,57 @@ TEST_F(StartMenu, TheGameMenuOpensTheStoreByItsLinkAndItsKey) {
     }
 }
 
+// The game menu's letter keys, pressed and let go as the player does with
+// the key map in force: the menu takes each, and none reaches the view's
+// walking (S walks backward, Q and C have commands of their own).
+TEST_F(StartMenu, TheGameMenusKeysDoNotReachTheView) {
+    for (const uint32_t letter : { 'S', 'C', 'Q' }) {
+        SCOPED_TRACE(testing::Message() << (char)letter);
+        In([&] {
+            Map(0, false);
+            uint32_t identity[FRAME_KEY_REMAP_COUNT];
+            FrameGetKeyRemap(FRAME_KEY_REMAP_COUNT, identity);
+            FrameSetKeyRemap(CONST_KEY_TABLE_ENTRIES, ConstKeyGetTable());
+            UiGameSetViewParam(0);
+            UiGameSetState(UI_GAME_STATE_GAME_VIEW);
+            const FrameId view = FrameGetChild(UiGetGameFrame(), UI_GAME_CHILD_GAME_VIEW);
+            FrameSetFocus(0);
+            GmViewRunStartMenuEntry(view, 3);
+            ASSERT_TRUE(FrameGetChild(view, GM_VIEW_CHILD_GAME_MENU));
+            // C and Q end the view; the store stays over it.
+            if (letter == 'S') {
+                IFrameKeyDown({ letter, 0, 0 });
+                for (unsigned state = 0; state < KEYSTATES; ++state)
+                    EXPECT_FALSE(WalkIsKeyDown(state)) << state;
+                IFrameKeyDown({ letter, 1, 0 });
+                IFrameKeyUp({ letter, 0, 0 });
+                for (unsigned state = 0; state < KEYSTATES; ++state)
+                    EXPECT_FALSE(WalkIsKeyDown(state)) << state;
+                EXPECT_EQ(UiGameGetState()->GetState(), (int)UI_GAME_STATE_STORE);
+            } else {
+                static uint32_t s_menuKey;
+                s_menuKey = 0;
+                FrameAddClass(
+                    FrameGetChild(view, GM_VIEW_CHILD_GAME_MENU), [] (const FrameMsgHdr & hdr, void * msg, void * result) -> int32_t {
+                        if (hdr.msgId == FRAME_MSG_KEY_DOWN && msg) {
+                            s_menuKey = static_cast<const FrameMsgKey *>(msg)->code;
+                            return 0;
+                        }
+                        return FrameDefProc(hdr, msg, result);
+                    },
+                    0);
+                IFrameKeyDown({ letter, 0, 0 });
+                IFrameKeyUp({ letter, 0, 0 });
+                EXPECT_EQ(s_menuKey, letter);
+                for (unsigned state = 0; state < KEYSTATES; ++state)
+                    EXPECT_FALSE(WalkIsKeyDown(state)) << state;
+            }
+            FrameSetKeyRemap(FRAME_KEY_REMAP_COUNT, identity);
+            UiGameSetState(UI_GAME_STATE_LOADING);
+        });
+    }
+}
+
 TEST_F(StartMenu, PopupByTheButtonsQuarter) {
     struct Case {
         const char * what;

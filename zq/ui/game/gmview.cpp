@@ -926,204 +926,293 @@ bool MissionMessage (FrameId view, uint32_t msgId, void * msg) {
     return false;
 }
 
-} // namespace
 
-int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+// The game view's creation, in its steps.
+
+// The view's state for a new map: its flags, the hide bytes, the agent
+// view and the floaters over its agents, and the pointer's input.
+void BeginView (FrameId view) {
+    s_flags = ViewFlags{};
+    s_flags.observing = MissionCliIsObserver();
+    s_flags.battleMap = MissionCliGetMap() == 1 && (MissionCliGetMissionFlags() & 0x20000) != 0;
+    std::memset(s_hideMask, 0, sizeof(s_hideMask));
+    // A new map: the presence reports of the last one are dropped.
+    if (GmContextExists())
+        PersonUpdate();
+    StartAgentView();
+    AgentTextInit();
+    for (uint32_t msgId : FLOATER_MESSAGES)
+        FrameSubscribe(view, msgId);
+    // The world under the HUD is clicked, hovered, turned with the
+    // buttons, zoomed with the wheel and has items dropped on it:
+    // the view takes all of the pointer's input (with its mouse
+    // flags cleared it would take none).
+    FrameSetMouseFlags(view, VIEW_MOUSE_FLAGS, 0xffffffff);
+}
+
+// The HUD and the remembered dialogs, placed by the view's form and then
+// by the player's preferences.
+void CreateViewChildren (FrameId view) {
+    ASSERT(!FrameGetChild(view, CONTROL_PARTY_MAIN));
+    // The party tags of the players already in view (the tags keep
+    // to outposts themselves).
+    GmViewCreatePartyFloaters(view);
+    CreateHud(view);
+    GmViewCreateStartMenuIcons(view);
+    GmViewReopenDialogs(view);
+    FrameApplyForm(view, L"GmView");
+    unsigned count = 0;
+    (void)CustomizeRows(&count);
+    for (unsigned i = 0; i < count; ++i)
+        GmViewApplyHudPref(view, i);
+}
+
+// The cinematic layer (black, with the HUD hidden, when the map starts
+// with a cinematic), then the map's labels unless the cinematic or the
+// guild data holds them back.
+void CreateCinematicAndLabels (FrameId view, uintptr_t param) {
+    uint32_t cinematicStyle = FRAME_STYLE_FILL_PARENT;
+    if (param & GM_VIEW_CREATE_HUD_HIDDEN) {
+        s_flags.hudHiddenAtStart = true;
+        s_flags.cinematicPostProcess = true;
+        GmViewSetShownAll(view, SHOW_TYPE_CINEMATIC, false);
+        cinematicStyle |= GM_CINEMATIC_STYLE_BLACK;
+    }
+    if (const FrameId layer = FrameCreate(view, cinematicStyle, CONTROL_CINEMATIC, GmCinematicEffectsProc, nullptr, nullptr))
+        FrameSetLayer(layer, 5);
+    s_flags.labelsDeferred = MissionCliGetMissionType() == MISSION_TYPE_GUILD_HALL;
+    if (!s_flags.hudHiddenAtStart && !s_flags.labelsDeferred)
+        ShowLabels(view);
+    for (uint32_t msgId : LABEL_MESSAGES)
+        FrameSubscribe(view, msgId);
+}
+
+// The help guide's recent missions hold the map entered.
+void NoteMissionForHelp () {
+    const unsigned missionId = MissionCliGetMissionId();
+    if (MissionCliGetMissionType() != 14 && missionId < HELP_GUIDE_MISSIONS && GmContextExists())
+        HelpGuideNoteMission(missionId, MissionCliGetMap());
+}
+
+// The interface messages the view answers itself (the floaters' and the
+// labels' are subscribed with them; the skill lists' attribute groups
+// follow the points spent).
+constexpr uint32_t VIEW_MESSAGES[] = {
+    UI_MSG_HERO_ACTIVATED,
+    UI_MSG_AGENT_DIALOGUE,
+    UI_MSG_ANIM_MONITOR_UPDATE,
+    UI_MSG_DIALOG_MOVED,
+    UI_MSG_NPC_INTERACT,
+    UI_MSG_FEAT_BOARD_OPEN,
+    UI_MSG_CREDITS_ROLL,
+    UI_MSG_CREDITS_OPEN,
+    UI_MSG_BOOK_OPEN,
+    UI_MSG_VENDOR_SERVICE,
+    UI_MSG_CONTROLLED_RECORD_RESET,
+    UI_MSG_BAG_ADDED,
+    UI_MSG_TRADE_OPENED,
+    UI_MSG_DYE_ITEM_REQUEST,
+    UI_MSG_STORAGE_OPEN,
+    UI_MSG_HERO_UNLOCK_ADDED,
+    UI_MSG_ACCOUNT_UNLOCK_UPDATED,
+    UI_MSG_CHAR_UNLOCK_SET,
+    UI_MSG_ACCOUNT_UNLOCK_ADDED,
+    UI_MSG_SALVAGE_PENDING,
+    UI_MSG_SALVAGE_ANSWER,
+    UI_MSG_SALVAGE_CLOSE,
+    UI_MSG_UPGRADE_CLOSE,
+    UI_MSG_UPGRADE_REQUEST,
+    UI_MSG_UPGRADE_PREVIEW,
+    UI_MSG_UPGRADE_READY,
+    UI_MSG_DECK_BUILDER_OPEN,
+    FRAME_MSG_KEY_REMAP,
+    FRAME_MSG_PRE_DRAW,
+    UI_MSG_REPORT_PLAYER,
+    UI_MSG_SCORE_SUMMARY,
+    UI_MSG_AUTOTOURN_SHOW,
+    UI_MSG_GAME_MENU,
+    UI_MSG_ATTRIB_REMOVED,
+    UI_MSG_ATTRIB_CHANGED,
+    UI_MSG_PARTY_MEMBER_ADDED,
+};
+
+void SubscribeAll (FrameId view, const uint32_t msgIds[], unsigned count) {
+    for (unsigned i = 0; i < count; ++i)
+        FrameSubscribe(view, msgIds[i]);
+}
+
+void SubscribeViewMessages (FrameId view) {
+    SubscribeAll(view, VIEW_MESSAGES, sizeof(VIEW_MESSAGES) / sizeof(VIEW_MESSAGES[0]));
+    SubscribeAll(view, PERSON_MESSAGES, sizeof(PERSON_MESSAGES) / sizeof(PERSON_MESSAGES[0]));
+    SubscribeAll(view, GM_TEMPLATE_MESSAGES, GM_TEMPLATE_MESSAGE_COUNT);
+    SubscribeAll(view, GM_VIEW_INTERFACE_MESSAGES, GM_VIEW_INTERFACE_MESSAGE_COUNT);
+    SubscribeAll(view, GM_VIEW_WINDOW_MESSAGES, GM_VIEW_WINDOW_MESSAGE_COUNT);
+    SubscribeAll(view, GM_VIEW_PET_COMMANDER_MESSAGES, GM_VIEW_PET_COMMANDER_MESSAGE_COUNT);
+    for (uint32_t msgId = UI_MSG_QUEST_COMPLETE_QUEST; msgId <= UI_MSG_QUEST_COMPLETE_UNLOCK; ++msgId)
+        FrameSubscribe(view, msgId);
+}
+
+void OnCreate (FrameId view, void * msg) {
+    const uintptr_t param = msg ? reinterpret_cast<uintptr_t>(*static_cast<void **>(msg)) : 0;
+    BeginView(view);
+    CreateViewChildren(view);
+    CreateCinematicAndLabels(view, param);
+    // The chat's notes at the map's start are posted before the view
+    // hears the chat's lines.
+    NameAllianceGuilds();
+    WarnHeroes();
+    NoteMissionForHelp();
+    GmViewInterfaceReset();
+    GmViewDropReset();
+    SubscribeViewMessages(view);
+    SkillListContextSyncAll();
+    GmViewCameraEnter(view);
+    // A team battle's map introduces its teams.
+    GmMatchCreate(view);
+}
+
+void OnDestroy () {
+    GmViewCameraLeave();
+    s_layoutSize[0] = s_layoutSize[1] = 0;
+    CloseAgentModels();
+    s_scene.ArraySetAlloc(0, 0);
+    AgentTextDestroy();
+    StopAgentView();
+}
+
+// The view draws the 3D scene into its client area: a view frame gets
+// the custom draw and normalized mouse positions.
+void AskForViewStyle (const FrameClassQuery * query) {
+    if (query && query->style)
+        *query->style |= FRAME_STYLE_VIEW;
+}
+
+// The world map asks to be closed (its close button, or a travel it
+// sent); true when the notification was its ask.
+bool CloseWorldMapOnAsk (FrameId view, const FrameNotify & notify) {
+    if (notify.childId != CONTROL_WORLD_MAP || notify.notifyId != 6 || FrameIsDestroying(view))
+        return false;
+    const FrameId map = FrameGetChild(view, CONTROL_WORLD_MAP);
+    if (map && FrameGetUserData(map) != WORLD_MAP_FADING_OUT)
+        GmViewToggleWorldMap(view);
+    return true;
+}
+
+// The HUD's buttons and the trade's prompt; true when the notification
+// was one of theirs.
+bool OnHudNotify (FrameId view, const FrameNotify & notify) {
+    // A click on child 6 while the party's membership is locked shows the
+    // mission status's wait for the leader.
+    if (notify.childId == GM_VIEW_CHILD_LOCKED_CLICK && notify.notifyId == 6) {
+        if (PartyCliIsMembershipLocked())
+            if (const FrameId status = FrameGetChild(FrameGetChild(view, GM_VIEW_CHILD_MISSION_STATUS), 0))
+                FrameSendMessage(status, GM_MISSION_STATUS_MSG_PARTY_WAIT, reinterpret_cast<void *>(uintptr_t{ 1 }), nullptr);
+        return true;
+    }
+    // Past the trade's prompt, the offer view sits beside the inventory.
+    if (notify.childId == CONTROL_DIALOG_FIRST + (int32_t)DLG_TRADE && notify.notifyId == GM_TRADE_NOTIFY_VIEW_OPENED) {
+        ShowTradeView(view);
+        return true;
+    }
+    // The trade button asks for a trade with the current target.
+    if (notify.childId == CONTROL_BTN_TRADE && notify.notifyId == 6) {
+        uint32_t target = AvGetTarget();
+        FrameBroadcast(UI_MSG_TRADE_REQUEST, &target, nullptr);
+        return true;
+    }
+    // The level-up button opens the deck builder.
+    if (notify.childId == GM_VIEW_CHILD_LEVEL_PROGRESS && notify.notifyId == 6) {
+        (void)GmViewOpenDialog(view, DLG_DECK_BUILDER, true, nullptr);
+        return true;
+    }
+    return false;
+}
+
+bool OnChildNotify (FrameId view, const FrameNotify * notify) {
+    if (!notify)
+        return false;
+    return CloseWorldMapOnAsk(view, *notify) || OnHudNotify(view, *notify)
+        // The start button's and the placed entry icons'.
+        || GmViewOnStartMenuNotify(view, *notify)
+        // The item drops' questions.
+        || GmViewOnDropNotify(view, *notify)
+        // The dialogs' notifications the view carries out.
+        || GmViewOnSalvageNotify(view, *notify) || GmViewOnDialogNotify(view, *notify) || GmViewOnWindowNotify(view, *notify);
+}
+
+// The world map's fade in is over: it covers the view, whose HUD goes.
+void ShowWorldMapFull (FrameId view) {
+    FrameKillTimer(view, TIMER_WORLD_MAP);
+    const FrameId map = FrameGetChild(view, CONTROL_WORLD_MAP);
+    ASSERT(map);
+    FrameSetUserData(map, WORLD_MAP_OPEN);
+    s_flags.worldMapFull = true;
+    GmViewSetShownAll(view, SHOW_TYPE_WORLD_MAP, false);
+}
+
+void FadeError (FrameId view) {
+    FrameKillTimer(view, TIMER_ERROR_FADE);
+    if (const FrameId error = FrameGetChild(view, GM_VIEW_CHILD_ERROR))
+        FrameFade(error, 1, 0, 1.5f, 1);
+}
+
+bool OnTimer (FrameId view, const FrameMsgTimer * timer) {
+    if (timer && timer->code == TIMER_WORLD_MAP) {
+        ShowWorldMapFull(view);
+        return true;
+    }
+    if (timer && timer->code == TIMER_ERROR_FADE) {
+        FadeError(view);
+        return true;
+    }
+    return false;
+}
+
+// The word a drag's answer is asked about: the one its record holds for
+// code 8, the record's own value for codes 5 and 6.
+uint32_t DraggedWord (const FrameMsgDrag & drag) {
+    if (drag.code == 8 && drag.data)
+        return *static_cast<const uint32_t *>(drag.data);
+    if (drag.code == 5 || drag.code == 6)
+        return (uint32_t) reinterpret_cast<uintptr_t>(drag.data);
+    return 0;
+}
+
+void AnswerDragOver (const FrameMsgDrag * drag) {
+    if (drag && drag->accept)
+        *static_cast<uint32_t *>(drag->accept) = GmViewDragAnswer(drag->code, DraggedWord(*drag));
+}
+
+// The frame's own messages; true when the view is done with the message,
+// false sends it on to the default procedure.
+bool OnFrameMessage (const FrameMsgHdr & hdr, void * msg) {
     const FrameId view = hdr.frameId;
     switch (hdr.msgId) {
-        case FRAME_MSG_CREATE: {
-            const uintptr_t param = msg ? reinterpret_cast<uintptr_t>(*static_cast<void **>(msg)) : 0;
-            s_flags = ViewFlags{};
-            s_flags.observing = MissionCliIsObserver();
-            s_flags.battleMap = MissionCliGetMap() == 1 && (MissionCliGetMissionFlags() & 0x20000) != 0;
-            std::memset(s_hideMask, 0, sizeof(s_hideMask));
-            // A new map: the presence reports of the last one are dropped.
-            if (GmContextExists())
-                PersonUpdate();
-            StartAgentView();
-            AgentTextInit();
-            for (uint32_t msgId : FLOATER_MESSAGES)
-                FrameSubscribe(view, msgId);
-            // The world under the HUD is clicked, hovered, turned with the
-            // buttons, zoomed with the wheel and has items dropped on it:
-            // the view takes all of the pointer's input (with its mouse
-            // flags cleared it would take none).
-            FrameSetMouseFlags(view, VIEW_MOUSE_FLAGS, 0xffffffff);
-            ASSERT(!FrameGetChild(view, CONTROL_PARTY_MAIN));
-            // The party tags of the players already in view (the tags keep
-            // to outposts themselves).
-            GmViewCreatePartyFloaters(view);
-            CreateHud(view);
-            GmViewCreateStartMenuIcons(view);
-            GmViewReopenDialogs(view);
-            FrameApplyForm(view, L"GmView");
-            unsigned count = 0;
-            (void)CustomizeRows(&count);
-            for (unsigned i = 0; i < count; ++i)
-                GmViewApplyHudPref(view, i);
-            uint32_t cinematicStyle = FRAME_STYLE_FILL_PARENT;
-            if (param & GM_VIEW_CREATE_HUD_HIDDEN) {
-                s_flags.hudHiddenAtStart = true;
-                s_flags.cinematicPostProcess = true;
-                GmViewSetShownAll(view, SHOW_TYPE_CINEMATIC, false);
-                cinematicStyle |= GM_CINEMATIC_STYLE_BLACK;
-            }
-            if (const FrameId layer = FrameCreate(view, cinematicStyle, CONTROL_CINEMATIC, GmCinematicEffectsProc, nullptr, nullptr))
-                FrameSetLayer(layer, 5);
-            s_flags.labelsDeferred = MissionCliGetMissionType() == MISSION_TYPE_GUILD_HALL;
-            if (!s_flags.hudHiddenAtStart && !s_flags.labelsDeferred)
-                ShowLabels(view);
-            for (uint32_t msgId : LABEL_MESSAGES)
-                FrameSubscribe(view, msgId);
-            NameAllianceGuilds();
-            WarnHeroes();
-            FrameSubscribe(view, UI_MSG_HERO_ACTIVATED);
-            FrameSubscribe(view, UI_MSG_AGENT_DIALOGUE);
-            FrameSubscribe(view, UI_MSG_ANIM_MONITOR_UPDATE);
-            for (uint32_t msgId : PERSON_MESSAGES)
-                FrameSubscribe(view, msgId);
-            const unsigned missionId = MissionCliGetMissionId();
-            if (MissionCliGetMissionType() != 14 && missionId < HELP_GUIDE_MISSIONS && GmContextExists())
-                HelpGuideNoteMission(missionId, MissionCliGetMap());
-            FrameSubscribe(view, UI_MSG_DIALOG_MOVED);
-            FrameSubscribe(view, UI_MSG_NPC_INTERACT);
-            FrameSubscribe(view, UI_MSG_FEAT_BOARD_OPEN);
-            FrameSubscribe(view, UI_MSG_CREDITS_ROLL);
-            FrameSubscribe(view, UI_MSG_CREDITS_OPEN);
-            FrameSubscribe(view, UI_MSG_BOOK_OPEN);
-            FrameSubscribe(view, UI_MSG_VENDOR_SERVICE);
-            FrameSubscribe(view, UI_MSG_CONTROLLED_RECORD_RESET);
-            FrameSubscribe(view, UI_MSG_BAG_ADDED);
-            FrameSubscribe(view, UI_MSG_TRADE_OPENED);
-            FrameSubscribe(view, UI_MSG_DYE_ITEM_REQUEST);
-            FrameSubscribe(view, UI_MSG_STORAGE_OPEN);
-            for (uint32_t msgId : { UI_MSG_HERO_UNLOCK_ADDED, UI_MSG_ACCOUNT_UNLOCK_UPDATED, UI_MSG_CHAR_UNLOCK_SET, UI_MSG_ACCOUNT_UNLOCK_ADDED })
-                FrameSubscribe(view, msgId);
-            for (uint32_t msgId : { UI_MSG_SALVAGE_PENDING, UI_MSG_SALVAGE_ANSWER, UI_MSG_SALVAGE_CLOSE, UI_MSG_UPGRADE_CLOSE })
-                FrameSubscribe(view, msgId);
-            for (uint32_t msgId : { UI_MSG_UPGRADE_REQUEST, UI_MSG_UPGRADE_PREVIEW, UI_MSG_UPGRADE_READY })
-                FrameSubscribe(view, msgId);
-            FrameSubscribe(view, UI_MSG_DECK_BUILDER_OPEN);
-            for (uint32_t msgId : GM_TEMPLATE_MESSAGES)
-                FrameSubscribe(view, msgId);
-            FrameSubscribe(view, FRAME_MSG_KEY_REMAP);
-            FrameSubscribe(view, FRAME_MSG_PRE_DRAW);
-            for (uint32_t msgId = UI_MSG_QUEST_COMPLETE_QUEST; msgId <= UI_MSG_QUEST_COMPLETE_UNLOCK; ++msgId)
-                FrameSubscribe(view, msgId);
-            FrameSubscribe(view, UI_MSG_REPORT_PLAYER);
-            FrameSubscribe(view, UI_MSG_SCORE_SUMMARY);
-            FrameSubscribe(view, UI_MSG_AUTOTOURN_SHOW);
-            GmViewInterfaceReset();
-            GmViewDropReset();
-            for (unsigned i = 0; i < GM_VIEW_INTERFACE_MESSAGE_COUNT; ++i)
-                FrameSubscribe(view, GM_VIEW_INTERFACE_MESSAGES[i]);
-            for (unsigned i = 0; i < GM_VIEW_WINDOW_MESSAGE_COUNT; ++i)
-                FrameSubscribe(view, GM_VIEW_WINDOW_MESSAGES[i]);
-            for (uint32_t msgId : GM_VIEW_PET_COMMANDER_MESSAGES)
-                FrameSubscribe(view, msgId);
-            FrameSubscribe(view, UI_MSG_GAME_MENU);
-            // The skill lists' attribute groups follow the points spent.
-            for (uint32_t msgId : { UI_MSG_ATTRIB_REMOVED, UI_MSG_ATTRIB_CHANGED, UI_MSG_PARTY_HERO_ADDED })
-                FrameSubscribe(view, msgId);
-            SkillListContextSyncAll();
-            GmViewCameraEnter(view);
-            // A team battle's map introduces its teams.
-            GmMatchCreate(view);
-            break;
-        }
+        case FRAME_MSG_CREATE:
+            OnCreate(view, msg);
+            return false;
         case FRAME_MSG_DESTROY:
-            GmViewCameraLeave();
-            s_layoutSize[0] = s_layoutSize[1] = 0;
-            CloseAgentModels();
-            s_scene.ArraySetAlloc(0, 0);
-            AgentTextDestroy();
-            StopAgentView();
-            break;
+            OnDestroy();
+            return false;
         case FRAME_MSG_CLASS_QUERY:
-            // The view draws the 3D scene into its client area: a view
-            // frame gets the custom draw and normalized mouse positions.
-            if (const FrameClassQuery * query = static_cast<const FrameClassQuery *>(msg))
-                if (query->style)
-                    *query->style |= FRAME_STYLE_VIEW;
-            break;
-        case FRAME_MSG_LAYOUT: {
+            AskForViewStyle(static_cast<const FrameClassQuery *>(msg));
+            return false;
+        case FRAME_MSG_LAYOUT:
             if (const FrameMsgLayout * layout = static_cast<const FrameMsgLayout *>(msg))
                 Layout(view, layout->width, layout->height);
-            return 0;
-        }
-        case FRAME_MSG_CHILD_NOTIFY: {
-            // The world map asks to be closed (its close button, or a
-            // travel it sent).
-            const FrameNotify * notify = static_cast<const FrameNotify *>(msg);
-            if (notify && notify->childId == CONTROL_WORLD_MAP && notify->notifyId == 6 && !FrameIsDestroying(view)) {
-                const FrameId map = FrameGetChild(view, CONTROL_WORLD_MAP);
-                if (map && FrameGetUserData(map) != WORLD_MAP_FADING_OUT)
-                    GmViewToggleWorldMap(view);
-                return 0;
-            }
-            // A click on child 6 while the party's membership is locked
-            // shows the mission status's wait for the leader.
-            if (notify && notify->childId == GM_VIEW_CHILD_LOCKED_CLICK && notify->notifyId == 6) {
-                if (PartyCliIsMembershipLocked())
-                    if (const FrameId status = FrameGetChild(FrameGetChild(view, GM_VIEW_CHILD_MISSION_STATUS), 0))
-                        FrameSendMessage(status, GM_MISSION_STATUS_MSG_PARTY_WAIT, reinterpret_cast<void *>(uintptr_t{ 1 }), nullptr);
-                return 0;
-            }
-            // Past the trade's prompt, the offer view sits beside the
-            // inventory.
-            if (notify && notify->childId == CONTROL_DIALOG_FIRST + (int32_t)DLG_TRADE && notify->notifyId == GM_TRADE_NOTIFY_VIEW_OPENED) {
-                ShowTradeView(view);
-                return 0;
-            }
-            // The trade button asks for a trade with the current target.
-            if (notify && notify->childId == CONTROL_BTN_TRADE && notify->notifyId == 6) {
-                uint32_t target = AvGetTarget();
-                FrameBroadcast(UI_MSG_TRADE_REQUEST, &target, nullptr);
-                return 0;
-            }
-            // The level-up button opens the deck builder.
-            if (notify && notify->childId == GM_VIEW_CHILD_LEVEL_PROGRESS && notify->notifyId == 6) {
-                (void)GmViewOpenDialog(view, DLG_DECK_BUILDER, true, nullptr);
-                return 0;
-            }
-            // The start button's and the placed entry icons'.
-            if (notify && GmViewOnStartMenuNotify(view, *notify))
-                return 0;
-            // The item drops' questions.
-            if (notify && GmViewOnDropNotify(view, *notify))
-                return 0;
-            // The dialogs' notifications the view carries out.
-            if (notify && (GmViewOnSalvageNotify(view, *notify) || GmViewOnDialogNotify(view, *notify) || GmViewOnWindowNotify(view, *notify)))
-                return 0;
-            break;
-        }
-        case FRAME_MSG_TIMER: {
-            const FrameMsgTimer * timer = static_cast<const FrameMsgTimer *>(msg);
-            if (timer && timer->code == TIMER_WORLD_MAP) {
-                FrameKillTimer(view, TIMER_WORLD_MAP);
-                const FrameId map = FrameGetChild(view, CONTROL_WORLD_MAP);
-                ASSERT(map);
-                FrameSetUserData(map, WORLD_MAP_OPEN);
-                s_flags.worldMapFull = true;
-                GmViewSetShownAll(view, SHOW_TYPE_WORLD_MAP, false);
-                return 0;
-            }
-            if (timer && timer->code == TIMER_ERROR_FADE) {
-                FrameKillTimer(view, TIMER_ERROR_FADE);
-                if (const FrameId error = FrameGetChild(view, GM_VIEW_CHILD_ERROR))
-                    FrameFade(error, 1, 0, 1.5f, 1);
-                return 0;
-            }
-            break;
-        }
+            return true;
+        case FRAME_MSG_CHILD_NOTIFY:
+            return OnChildNotify(view, static_cast<const FrameNotify *>(msg));
+        case FRAME_MSG_TIMER:
+            return OnTimer(view, static_cast<const FrameMsgTimer *>(msg));
         case FRAME_MSG_KEY_REMAP:
             GmViewRelabelDialogs(view);
-            break;
+            return false;
         case FRAME_MSG_FRAME:
             if (msg)
                 GmViewCameraFrame(view, *static_cast<const FrameMsgFrame *>(msg));
             AgentTextAvoidUpdate();
-            break;
+            return false;
         case FRAME_MSG_PRE_DRAW:
             // The hover first: a hover that moves closes the agent's
             // marker, whose model the scene gathered for this frame would
@@ -1131,29 +1220,24 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             GmViewPointerPreDraw(view);
             if (msg)
                 PreDraw(view, static_cast<const FrameMsgPreDraw *>(msg)->renderSeconds);
-            break;
+            return false;
         case FRAME_MSG_RENDER:
             Render();
-            return 0;
+            return true;
         case FRAME_MSG_TICK:
             if (msg)
                 GmViewCameraTick(static_cast<const FrameMsgTick *>(msg)->smoothed, static_cast<const FrameMsgTick *>(msg)->raw);
-            break;
+            return false;
         case FRAME_MSG_KEY_DOWN:
         case FRAME_MSG_KEY_UP:
-            if (msg && GmViewCameraKey(view, *static_cast<const FrameMsgKey *>(msg), hdr.msgId == FRAME_MSG_KEY_DOWN))
-                return 0;
-            break;
+            return msg && GmViewCameraKey(view, *static_cast<const FrameMsgKey *>(msg), hdr.msgId == FRAME_MSG_KEY_DOWN);
         case FRAME_MSG_DRAG_OVER:
-            if (const FrameMsgDrag * drag = static_cast<const FrameMsgDrag *>(msg))
-                if (drag->accept)
-                    *static_cast<uint32_t *>(drag->accept) = GmViewDragAnswer(drag->code, drag->code == 8 && drag->data ? *static_cast<const uint32_t *>(drag->data) : drag->code == 5 || drag->code == 6 ? (uint32_t) reinterpret_cast<uintptr_t>(drag->data)
-                                                                                                                                                                                                          : 0);
-            return 0;
+            AnswerDragOver(static_cast<const FrameMsgDrag *>(msg));
+            return true;
         case FRAME_MSG_DRAG_DROP:
             if (msg)
                 GmViewDrop(view, *static_cast<const FrameMsgDrag *>(msg));
-            return 0;
+            return true;
         case FRAME_MSG_MOUSE_DOWN:
         case FRAME_MSG_MOUSE_MOVE:
         case FRAME_MSG_MOUSE_DELTA:
@@ -1161,180 +1245,240 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         case FRAME_MSG_WHEEL:
             if (msg)
                 GmViewCameraMouse(view, hdr.msgId, *static_cast<const FrameMsgMouse *>(msg));
-            break;
+            return false;
+        default:
+            return false;
+    }
+}
+
+// The windows the server and the other windows open over the view.
+
+// An open board hears the message itself.
+void OpenFeatBoard (FrameId view, void * msg) {
+    if (msg && !DialogGetFrame(view, DLG_FEAT_BOARD))
+        if (const FrameId board = GmViewOpenDialog(view, DLG_FEAT_BOARD, true, nullptr))
+            FrameSendMessage(board, UI_MSG_FEAT_BOARD_OPEN, msg, nullptr);
+}
+
+// The server rolls a chapter's credits over the view.
+void RollCredits (FrameId view, const void * msg) {
+    if (!msg || FrameGetChild(view, CONTROL_CREDITS_ROLL))
+        return;
+    const FrameId roll = FrameCreate(view, 0x80, CONTROL_CREDITS_ROLL, CreditsProc, nullptr, nullptr);
+    FrameSetLayer(roll, -4);
+    FrameSendMessage(roll, CREDITS_MSG_SHOW, reinterpret_cast<void *>((uintptr_t) * static_cast<const uint32_t *>(msg)), nullptr);
+}
+
+void OpenCredits (FrameId view) {
+    if (FrameGetChild(view, CONTROL_CREDITS))
+        return;
+    const FrameId credits = FrameCreate(view, 0x1000 | 0x20, CONTROL_CREDITS, CreditsProc, nullptr, nullptr);
+    FrameAddClass(credits, UiCtlDlgProc, 89);
+    FrameSetMinSize(credits, 300, 300);
+    FrameSetRect(credits, { 362, 234 }, { 300, 300 });
+    FrameSendMessage(credits, CREDITS_MSG_SHOW, reinterpret_cast<void *>((uintptr_t)5), nullptr);
+}
+
+// The summary is made on the first record and updated in place.
+void ShowScoreSummary (FrameId view, void * msg) {
+    if (!msg)
+        return;
+    if (const FrameId summary = FrameGetChild(view, CONTROL_SCORE_SUMMARY))
+        FrameSendMessage(summary, SCORE_SUMMARY_MSG_SET, msg, nullptr);
+    else
+        FrameSetLayer(FrameCreate(view, 0x100, CONTROL_SCORE_SUMMARY, ScoreSummaryProc, msg, nullptr), 3);
+}
+
+void OpenAutoTournament (FrameId view, const void * msg) {
+    if (msg)
+        if (const FrameId window = GmViewOpenDialog(view, DLG_AUTO_TOURN, true, nullptr))
+            FrameSendMessage(window, ATN_MSG_OPEN, reinterpret_cast<void *>((uintptr_t) * static_cast<const uint32_t *>(msg)), nullptr);
+}
+
+// The server opens a book item: the window opens, or closes when it shows
+// that book already.
+void OpenBook (FrameId view, void * msg) {
+    if (!msg)
+        return;
+    FrameId book = FrameGetChild(view, CONTROL_BOOK);
+    if (!book) {
+        book = FrameCreate(view, BOOK_WINDOW_STYLE, CONTROL_BOOK, BkMainProc, nullptr, L"Book");
+        FrameApplyForm(view, L"GmView");
+    }
+    FrameSendMessage(book, BOOK_MSG_OPEN, msg, nullptr);
+}
+
+// The interaction dialogs end unless the vendor is still the target; the
+// vendor window stays.
+void CloseNpcDialogsOffTarget (FrameId view) {
+    if (AvGetTarget() != GmViewGetVendorAgent())
+        GmViewCloseNpcDialogs(view);
+}
+
+// {prompt, player}: a second trade while one is open is the server's
+// fault and is ignored.
+void OpenTrade (FrameId view, const uint32_t * words) {
+    if (!words)
+        return;
+    if (DialogGetFrame(view, DLG_TRADE)) {
+        LogMsg(1, "GmView: trade with player %u ignored: a trade window is open", words[1]);
+        return;
+    }
+    GmViewRememberPlayer(words[1], GM_FRIEND_CATEGORY_TRADE);
+    if (words[0])
+        FrameApplyForm(view, L"GmView-Trade-Prompt");
+    else
+        ShowTradeView(view);
+    GmTradeCreate create = { words[0], words[1] };
+    GmViewOpenDialog(view, DLG_TRADE, true, &create);
+}
+
+// {dye, item}
+void OpenDye (FrameId view, const uint32_t * words) {
+    if (!words)
+        return;
+    GmDyeCreate create = { words[0], words[1] };
+    GmViewOpenDialog(view, DLG_DYE, true, &create);
+}
+
+// A storage window already open is made again on the new record.
+void OpenStorage (FrameId view, const UiMsgStorageOpen * record) {
+    if (!record)
+        return;
+    UiMsgStorageOpen open = *record;
+    GmViewOpenDialog(view, DLG_INV_ACCOUNT, true, &open);
+}
+
+// The skill bar's button opens the deck builder on its agent.
+void OpenDeckBuilder (FrameId view, void * msg) {
+    uint32_t agent = (uint32_t)(uintptr_t)msg;
+    GmViewOpenDialog(view, GM_DIALOG_DECK_BUILDER, true, agent ? &agent : nullptr);
+}
+
+// A bag placed in a carried slot is shown by the vendor's bag toggles.
+void ShowAddedBag (const UiMsgBagChange * change) {
+    if (change && change->owner == ItemCliGetInventory() && ItemCliIsBasicBagSlot(change->bagSlot))
+        PrefSetFlag(VnBagSlotGetPref(change->bagSlot), 1);
+}
+
+// The skill lists' attribute groups follow the points spent.
+void SyncRemovedAttribute (const uint32_t * words) {
+    // {agent, attribute}
+    if (words)
+        SkillListContextSyncAttribute(words[0], words[1]);
+}
+
+void SyncChangedAttribute (const UiMsgAttribChanged * change) {
+    if (change && change->attrib)
+        SkillListContextSyncAttribute(change->agentId, change->attrib->attribute);
+}
+
+void RemindActivatedHero (const CharHeroData * hero) {
+    if (!hero)
+        return;
+    GmViewRemindHeroAttributes(*hero);
+    GmViewNoteRuleMapHero(hero->heroId);
+}
+
+// The view's part of the interface messages that the modules of the view
+// do not take (the chain at the end); true when the view is done with
+// the message, false sends it on to the default procedure.
+bool OnInterfaceMessage (FrameId view, uint32_t msgId, void * msg, void * result) {
+    switch (msgId) {
         case UI_MSG_DIALOG_MOVED:
             if (msg)
                 GmViewOnDialogMoved(view, *static_cast<const FrameId *>(msg));
-            return 0;
+            return true;
         case UI_MSG_NPC_INTERACT:
             GmViewOnNpcInteract(view, static_cast<const UiMsgGadgetText *>(msg));
-            return 0;
+            return true;
         case UI_MSG_FEAT_BOARD_OPEN:
-            // An open board hears the message itself.
-            if (msg && !DialogGetFrame(view, DLG_FEAT_BOARD))
-                if (const FrameId board = GmViewOpenDialog(view, DLG_FEAT_BOARD, true, nullptr))
-                    FrameSendMessage(board, UI_MSG_FEAT_BOARD_OPEN, msg, nullptr);
-            return 0;
+            OpenFeatBoard(view, msg);
+            return true;
         case UI_MSG_HERO_UNLOCK_ADDED:
         case UI_MSG_ACCOUNT_UNLOCK_UPDATED:
         case UI_MSG_CHAR_UNLOCK_SET:
         case UI_MSG_ACCOUNT_UNLOCK_ADDED:
-            (void)GmViewQueueUnlockBlurb(view, hdr.msgId, msg);
-            return 0;
+            (void)GmViewQueueUnlockBlurb(view, msgId, msg);
+            return true;
         case UI_MSG_CREDITS_ROLL:
-            // The server rolls a chapter's credits over the view.
-            if (msg && !FrameGetChild(view, CONTROL_CREDITS_ROLL)) {
-                const FrameId roll = FrameCreate(view, 0x80, CONTROL_CREDITS_ROLL, CreditsProc, nullptr, nullptr);
-                FrameSetLayer(roll, -4);
-                FrameSendMessage(roll, CREDITS_MSG_SHOW, reinterpret_cast<void *>((uintptr_t) * static_cast<const uint32_t *>(msg)), nullptr);
-            }
-            return 0;
+            RollCredits(view, msg);
+            return true;
         case UI_MSG_SCORE_SUMMARY:
-            // The summary is made on the first record and updated in place.
-            if (!msg)
-                return 0;
-            if (const FrameId summary = FrameGetChild(view, CONTROL_SCORE_SUMMARY)) {
-                FrameSendMessage(summary, SCORE_SUMMARY_MSG_SET, msg, nullptr);
-            } else {
-                FrameSetLayer(FrameCreate(view, 0x100, CONTROL_SCORE_SUMMARY, ScoreSummaryProc, msg, nullptr), 3);
-            }
-            return 0;
+            ShowScoreSummary(view, msg);
+            return true;
         case UI_MSG_AUTOTOURN_SHOW:
-            if (msg)
-                if (const FrameId window = GmViewOpenDialog(view, DLG_AUTO_TOURN, true, nullptr))
-                    FrameSendMessage(window, ATN_MSG_OPEN, reinterpret_cast<void *>((uintptr_t) * static_cast<const uint32_t *>(msg)), nullptr);
-            return 0;
+            OpenAutoTournament(view, msg);
+            return true;
         case UI_MSG_CREDITS_OPEN:
-            if (!FrameGetChild(view, CONTROL_CREDITS)) {
-                const FrameId credits = FrameCreate(view, 0x1000 | 0x20, CONTROL_CREDITS, CreditsProc, nullptr, nullptr);
-                FrameAddClass(credits, UiCtlDlgProc, 89);
-                FrameSetMinSize(credits, 300, 300);
-                FrameSetRect(credits, { 362, 234 }, { 300, 300 });
-                FrameSendMessage(credits, CREDITS_MSG_SHOW, reinterpret_cast<void *>((uintptr_t)5), nullptr);
-            }
-            return 0;
+            OpenCredits(view);
+            return true;
         case UI_MSG_BOOK_OPEN:
-            // The server opens a book item: the window opens, or closes when
-            // it shows that book already.
-            if (msg) {
-                FrameId book = FrameGetChild(view, CONTROL_BOOK);
-                if (!book) {
-                    book = FrameCreate(view, BOOK_WINDOW_STYLE, CONTROL_BOOK, BkMainProc, nullptr, L"Book");
-                    FrameApplyForm(view, L"GmView");
-                }
-                FrameSendMessage(book, BOOK_MSG_OPEN, msg, nullptr);
-            }
-            return 0;
+            OpenBook(view, msg);
+            return true;
         case UI_MSG_VENDOR_SERVICE:
             if (msg)
                 (void)VnOpenService(view, *static_cast<const UiMsgVendorService *>(msg));
-            return 0;
+            return true;
         case UI_MSG_CONTROLLED_RECORD_RESET:
-            // The interaction dialogs end unless the vendor is still the
-            // target; the vendor window stays.
-            if (AvGetTarget() != GmViewGetVendorAgent())
-                GmViewCloseNpcDialogs(view);
-            break;
+            CloseNpcDialogsOffTarget(view);
+            return false;
         case UI_MSG_TRADE_OPENED:
-            // {prompt, player}: a second trade while one is open is the
-            // server's fault and is ignored.
-            if (const auto * words = static_cast<const uint32_t *>(msg)) {
-                if (DialogGetFrame(view, DLG_TRADE)) {
-                    LogMsg(1, "GmView: trade with player %u ignored: a trade window is open", words[1]);
-                    return 0;
-                }
-                GmViewRememberPlayer(words[1], GM_FRIEND_CATEGORY_TRADE);
-                if (words[0])
-                    FrameApplyForm(view, L"GmView-Trade-Prompt");
-                else
-                    ShowTradeView(view);
-                GmTradeCreate create = { words[0], words[1] };
-                GmViewOpenDialog(view, DLG_TRADE, true, &create);
-            }
-            return 0;
+            OpenTrade(view, static_cast<const uint32_t *>(msg));
+            return true;
         case UI_MSG_UPGRADE_REQUEST:
         case UI_MSG_UPGRADE_PREVIEW:
         case UI_MSG_UPGRADE_READY:
-            GmViewOnUpgrade(view, hdr.msgId, static_cast<const uint32_t *>(msg));
-            return 0;
+            GmViewOnUpgrade(view, msgId, static_cast<const uint32_t *>(msg));
+            return true;
         case UI_MSG_DYE_ITEM_REQUEST:
-            // {dye, item}
-            if (const auto * words = static_cast<const uint32_t *>(msg)) {
-                GmDyeCreate create = { words[0], words[1] };
-                GmViewOpenDialog(view, DLG_DYE, true, &create);
-            }
-            return 0;
+            OpenDye(view, static_cast<const uint32_t *>(msg));
+            return true;
         case UI_MSG_SALVAGE_PENDING:
         case UI_MSG_SALVAGE_ANSWER:
         case UI_MSG_SALVAGE_CLOSE:
-            GmViewOnSalvage(view, hdr.msgId, static_cast<const uint32_t *>(msg));
-            return 0;
+            GmViewOnSalvage(view, msgId, static_cast<const uint32_t *>(msg));
+            return true;
         case UI_MSG_UPGRADE_CLOSE:
             GmViewOpenDialog(view, DLG_INV_UPGRADE, false, nullptr);
-            return 0;
+            return true;
         case UI_MSG_STORAGE_OPEN:
-            // A storage window already open is made again on the new record.
-            if (const auto * r = static_cast<const UiMsgStorageOpen *>(msg)) {
-                UiMsgStorageOpen open = *r;
-                GmViewOpenDialog(view, DLG_INV_ACCOUNT, true, &open);
-            }
-            return 0;
-        case UI_MSG_DECK_BUILDER_OPEN: {
-            // The skill bar's button opens the deck builder on its agent.
-            uint32_t agent = (uint32_t)(uintptr_t)msg;
-            GmViewOpenDialog(view, GM_DIALOG_DECK_BUILDER, true, agent ? &agent : nullptr);
-            break;
-        }
+            OpenStorage(view, static_cast<const UiMsgStorageOpen *>(msg));
+            return true;
+        case UI_MSG_DECK_BUILDER_OPEN:
+            OpenDeckBuilder(view, msg);
+            return false;
         case UI_MSG_BAG_ADDED:
-            // A bag placed in a carried slot is shown by the vendor's bag
-            // toggles.
-            if (const auto * m = static_cast<const UiMsgBagChange *>(msg); m && m->owner == ItemCliGetInventory() && ItemCliIsBasicBagSlot(m->bagSlot))
-                PrefSetFlag(VnBagSlotGetPref(m->bagSlot), 1);
-            break;
+            ShowAddedBag(static_cast<const UiMsgBagChange *>(msg));
+            return false;
         case UI_MSG_ATTRIB_REMOVED:
-            // {agent, attribute}
-            if (const auto * words = static_cast<const uint32_t *>(msg))
-                SkillListContextSyncAttribute(words[0], words[1]);
-            break;
+            SyncRemovedAttribute(static_cast<const uint32_t *>(msg));
+            return false;
         case UI_MSG_ATTRIB_CHANGED:
-            if (const auto * m = static_cast<const UiMsgAttribChanged *>(msg); m && m->attrib)
-                SkillListContextSyncAttribute(m->agentId, m->attrib->attribute);
-            break;
-        case UI_MSG_PARTY_HERO_ADDED:
+            SyncChangedAttribute(static_cast<const UiMsgAttribChanged *>(msg));
+            return false;
+        case UI_MSG_PARTY_MEMBER_ADDED:
             SkillListContextSyncPartyAgent(msg);
-            break;
+            return false;
         case UI_MSG_ANIM_MONITOR_UPDATE:
             if (msg)
                 (void)GmViewOnAnimMonitor(view, *static_cast<const UiMsgAnimMonitor *>(msg));
-            return 0;
+            return true;
         case UI_MSG_AGENT_DIALOGUE:
             if (msg)
                 (void)GmViewQueueAgentDialogue(view, *static_cast<const UiMsgAgentDialogue *>(msg));
-            return 0;
+            return true;
         case UI_MSG_HERO_ACTIVATED:
-            if (const CharHeroData * hero = static_cast<const CharHeroData *>(msg)) {
-                GmViewRemindHeroAttributes(*hero);
-                GmViewNoteRuleMapHero(hero->heroId);
-            }
-            break;
+            RemindActivatedHero(static_cast<const CharHeroData *>(msg));
+            return false;
         default:
-            if (hdr.msgId >= FRAME_MSG_INTERFACE && MissionMessage(view, hdr.msgId, msg))
-                return 0;
-            if (hdr.msgId >= FRAME_MSG_INTERFACE && LabelMessage(view, hdr.msgId, msg))
-                return 0;
-            if (hdr.msgId >= FRAME_MSG_INTERFACE && PersonMessage(view, hdr.msgId, msg))
-                return 0;
-            if (hdr.msgId >= FRAME_MSG_INTERFACE && FloaterMessage(view, hdr.msgId, msg))
-                return 0;
-            if (hdr.msgId >= FRAME_MSG_INTERFACE && GmViewCameraMessage(hdr.msgId, msg))
-                return 0;
-            if (hdr.msgId >= FRAME_MSG_INTERFACE && GmViewTemplateMessage(view, hdr.msgId, msg, result))
-                return 0;
-            if (hdr.msgId >= FRAME_MSG_INTERFACE && GmViewInterfaceMessage(view, hdr.msgId, msg))
-                return 0;
-            if (hdr.msgId >= FRAME_MSG_INTERFACE && GmViewWindowMessage(view, hdr.msgId, msg))
-                return 0;
-            break;
+            return MissionMessage(view, msgId, msg) || LabelMessage(view, msgId, msg) || PersonMessage(view, msgId, msg) || FloaterMessage(view, msgId, msg) || GmViewCameraMessage(msgId, msg) || GmViewTemplateMessage(view, msgId, msg, result) || GmViewInterfaceMessage(view, msgId, msg) || GmViewWindowMessage(view, msgId, msg);
     }
-    return FrameDefProc(hdr, msg, result);
+}
+
+} // namespace
+
+int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    const bool done = hdr.msgId >= FRAME_MSG_INTERFACE ? OnInterfaceMessage(hdr.frameId, hdr.msgId, msg, result) : OnFrameMessage(hdr, msg);
+    return done ? 0 : FrameDefProc(hdr, msg, result);
 }

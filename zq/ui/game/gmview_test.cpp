@@ -1014,7 +1014,7 @@ protected:
         std::wstring sixty;
         for (int i = 0; i < 6; ++i)
             sixty += L"0123456789";
-        EXPECT_TRUE(TestWriteFile(m_path, TextTestPlain(L"x") + TextTestPlain(L"0123456789") + TextTestPlain(sixty)));
+        EXPECT_TRUE(TestWriteFile(m_path, TextWriterPlain(L"x") + TextWriterPlain(L"0123456789") + TextWriterPlain(sixty)));
         In([&] {
             TextSetDownloadFunc(nullptr, 4);
             const wchar_t * paths[] = { m_path.c_str() };
@@ -1863,8 +1863,8 @@ protected:
         const std::wstring path = m_dir.Path(L"perf.dat");
         std::string records;
         for (uint32_t id = 0; id <= 1864; ++id)
-            records += TextTestPlain(id == 1115 ? L"%num1% fps %num2% %num3% B/s" : id == 1864 ? L"%str1% %str2%"
-                                                                                               : L"");
+            records += TextWriterPlain(id == 1115 ? L"%num1% fps %num2% %num3% B/s" : id == 1864 ? L"%str1% %str2%"
+                                                                                                 : L"");
         EXPECT_TRUE(TestWriteFile(path, records));
         In([&] {
             TextSetDownloadFunc(nullptr, 1865);

@@ -48,7 +48,7 @@ protected:
         const std::wstring path = m_dir.Path((L"vote" + std::to_wstring(++s_files) + L".dat").c_str());
         std::string records;
         for (unsigned id = 0; id < 16; ++id)
-            records += TextTestPlain(id == 8 ? L"%str1%" : L"");
+            records += TextWriterPlain(id == 8 ? L"%str1%" : L"");
         EXPECT_TRUE(TestWriteFile(path, records));
         In([&] {
             TextSetDownloadFunc(nullptr, 16);

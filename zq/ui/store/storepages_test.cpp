@@ -59,7 +59,7 @@ protected:
         // The string of a count, as the rows' fields show it.
         std::string strings;
         for (unsigned id = 0; id <= 4; ++id)
-            strings += TextTestPlain(id == 4 ? L"%num1%" : L"");
+            strings += TextWriterPlain(id == 4 ? L"%num1%" : L"");
         const std::wstring path = m_dir.Path(L"strings.dat");
         ASSERT_TRUE(TestWriteFile(path, strings));
         const EventSize size = { 800, 600 };

@@ -263,6 +263,16 @@ public:
     void StoreOnServerReply (const ServerReplyMsg & m);
     void OnChildNotify (const FrameNotify & n) override { StoreOnChildNotify(n); }
     void StoreOnChildNotify (const FrameNotify & n);
+    void OnButtonPressed (int32_t childId);
+    void OnCheckoutNotify (const FrameNotify & n);
+    void OnConfirmNotify (const FrameNotify & n);
+    void OnLinkExistingNotify (const FrameNotify & n);
+    void GoToCheckout ();
+    void AskToClose ();
+    void GiveCartRect (const FrameNotify & n);
+    void CloseAnswered ();
+    void OnStatusErrorNotify (const FrameNotify & n, unsigned state);
+    void OnPurchaseErrorNotify (const FrameNotify & n, unsigned state);
     void PreDraw ();
     void Render (const FrameMsgRender & m);
     void GetInfo (StoreScreenInfo * info) const {
@@ -735,61 +745,214 @@ void StoreInstance::StoreOnServerReply(const ServerReplyMsg & m) {
     }
 }
 
-void StoreInstance::StoreOnChildNotify(const FrameNotify & n) {
-    const unsigned state = State();
-    switch (n.childId) {
+// The page buttons' presses (the logo and the promotion go home).
+void StoreInstance::OnButtonPressed(int32_t childId) {
+    switch (childId) {
         case STORE_CHILD_BTN_CANCEL:
         case STORE_CHILD_BTN_PREV:
-            if (n.notifyId == 6) {
-                StoreGoBack();
-                UiPlayClickSound();
-            }
+            StoreGoBack();
+            UiPlayClickSound();
             break;
         case STORE_CHILD_BTN_NEXT:
-            if (n.notifyId == 6 && m_state.GetNextState() >= 0 && m_state.GetNextState() < (int)STORE_STATES) {
+            if (m_state.GetNextState() >= 0 && m_state.GetNextState() < (int)STORE_STATES) {
                 GoNext();
                 UiPlayClickSound();
             }
             break;
         case STORE_CHILD_BTN_SHOP_PREV:
-            if (n.notifyId == 6) {
-                ReplaceState(STORE_STATE_START_PAGE);
-                UiPlayClickSound();
-            }
-            break;
-        case STORE_CHILD_CHECKOUT:
-            if (state != STORE_STATE_CHECKOUT)
-                break;
-            if (n.notifyId == 6)
-                SetNext(n.value ? (int)STORE_STATES : -1);
-            else if (n.notifyId == 7) {
-                if (const FrameId checkout = Child(m_frameId, STORE_CHILD_CHECKOUT))
-                    FrameFade(checkout, 1, 0, FADE_SECONDS, 0);
-                DestroyChild(m_frameId, STORE_CHILD_INACTIVITY);
-                const FrameId notice = FrameCreate(m_frameId, 0x88030, STORE_CHILD_INACTIVITY, UiCtlDlgMsgProc, const_cast<wchar_t *>(TextEncode(TEXT_INACTIVE)), nullptr);
-                if (FrameIsValid(notice)) {
-                    FrameAddClass(notice, UiCtlDlgProc, 0);
-                    FrameSendMessage(notice, DLG_MSG_MSG_SET_OK_TEXT, const_cast<wchar_t *>(TextEncode(UI_TEXT_OK)), nullptr);
-                }
-            }
+            ReplaceState(STORE_STATE_START_PAGE);
+            UiPlayClickSound();
             break;
         case STORE_CHILD_CHECKOUT_NEXT:
-            if (n.notifyId == 6) {
-                StoreSendBilling();
-                UiPlayClickSound();
-            }
+            StoreSendBilling();
+            UiPlayClickSound();
+            break;
+        case STORE_CHILD_NEW_NEXT:
+            StoreSendCreateAccount();
+            UiPlayClickSound();
+            break;
+        case STORE_CHILD_LOGIN_NEXT:
+            StoreSendLogin();
+            UiPlayClickSound();
+            break;
+        case STORE_CHILD_LOGO:
+        case STORE_CHILD_PROMO:
+            StoreGoHome();
+            break;
+        default:
+            break;
+    }
+}
+
+// The checkout page's input complete or not (6), or the page timed out
+// (7): it fades and the inactivity notice shows.
+void StoreInstance::OnCheckoutNotify(const FrameNotify & n) {
+    if (n.notifyId == 6) {
+        SetNext(n.value ? (int)STORE_STATES : -1);
+        return;
+    }
+    if (n.notifyId != 7)
+        return;
+    if (const FrameId checkout = Child(m_frameId, STORE_CHILD_CHECKOUT))
+        FrameFade(checkout, 1, 0, FADE_SECONDS, 0);
+    DestroyChild(m_frameId, STORE_CHILD_INACTIVITY);
+    const FrameId notice = FrameCreate(m_frameId, 0x88030, STORE_CHILD_INACTIVITY, UiCtlDlgMsgProc, const_cast<wchar_t *>(TextEncode(TEXT_INACTIVE)), nullptr);
+    if (FrameIsValid(notice)) {
+        FrameAddClass(notice, UiCtlDlgProc, 0);
+        FrameSendMessage(notice, DLG_MSG_MSG_SET_OK_TEXT, const_cast<wchar_t *>(TextEncode(UI_TEXT_OK)), nullptr);
+    }
+}
+
+// The confirmation closes the store (6), or starts again on an empty cart
+// at the start page (7).
+void StoreInstance::OnConfirmNotify(const FrameNotify & n) {
+    if (n.notifyId == 6) {
+        StoreClose();
+        return;
+    }
+    if (n.notifyId != 7)
+        return;
+    StoreShopClear(&m_shop);
+    m_state.SetState(STORE_STATE_START_PAGE);
+    m_state.SetNextStateOf(STORE_STATE_START_PAGE, -1);
+    StoreApplyState();
+    if (const FrameId display = Child(m_frameId, STORE_CHILD_STORE))
+        FrameSendMessage(display, STORE_PAGE_MSG_FILL, nullptr, nullptr);
+}
+
+// The link page's choice: a new account, or the log-in of an existing one
+// (complete or not).
+void StoreInstance::OnLinkExistingNotify(const FrameNotify & n) {
+    if (n.notifyId == 7 && n.value == 0) {
+        ReplaceState(STORE_STATE_LINK_CHOICE);
+        SetNext(STORE_STATE_CREATE_NEW);
+    } else if (n.notifyId == 7 || n.notifyId == 6) {
+        if (n.notifyId == 6)
+            m_loginComplete = n.value;
+        ReplaceState(STORE_STATE_LINK_LOGIN);
+        SetNext(m_loginComplete ? (int)STORE_STATES : -1);
+    }
+}
+
+// The cart's checkout: to the checkout page once the account is linked,
+// else to the link's choice first.
+void StoreInstance::GoToCheckout() {
+    m_phoneMode = 0;
+    if (m_accountStatus == STATUS_LINKED) {
+        SetNext(STORE_STATE_CHECKOUT);
+        GoNext();
+        if (const FrameId checkout = Child(m_frameId, STORE_CHILD_CHECKOUT))
+            FrameSendMessage(checkout, STORE_PAGE_MSG_FILL_LOGIN, nullptr, nullptr);
+    } else {
+        m_loginComplete = 0;
+        SetNext(STORE_STATE_LINK_CHOICE);
+        GoNext();
+    }
+}
+
+// The close button: a cart with items asks first.
+void StoreInstance::AskToClose() {
+    if (!m_shop.cartCount) {
+        StoreClose();
+        return;
+    }
+    DestroyChild(m_frameId, STORE_CHILD_CLOSE_QUESTION);
+    const FrameId q = FrameCreate(m_frameId, 0x254030, STORE_CHILD_CLOSE_QUESTION, UiCtlDlgMsgProc, const_cast<wchar_t *>(TextEncode(TEXT_CLOSE_QUESTION)), nullptr);
+    if (FrameIsValid(q)) {
+        FrameAddClass(q, UiCtlDlgProc, 0);
+        FrameSendMessage(q, DLG_MSG_MSG_SET_YES_TEXT, const_cast<wchar_t *>(TextEncode(25)), nullptr);
+        FrameSendMessage(q, DLG_MSG_MSG_SET_NO_TEXT, const_cast<wchar_t *>(TextEncode(26)), nullptr);
+    }
+}
+
+// The store page asks where the cart's button is, in its own coordinates.
+void StoreInstance::GiveCartRect(const FrameNotify & n) {
+    const FrameId nav = Child(m_frameId, STORE_CHILD_NAV_BAR);
+    if (!nav)
+        return;
+    MathRect cart = {};
+    FrameSendMessage(nav, STORE_NAV_MSG_CART_RECT, nullptr, &cart);
+    MathVec2 pos;
+    FrameMapPoint(&pos, nav, { cart.x0, cart.y0 }, n.frameId);
+    *static_cast<MathRect *>(n.param) = { pos.x, pos.y, pos.x + (cart.x1 - cart.x0), pos.y + (cart.y1 - cart.y0) };
+}
+
+// Yes to the close question: the cart is emptied and the close goes on.
+void StoreInstance::CloseAnswered() {
+    StoreShopClear(&m_shop);
+    if (const FrameId nav = Child(m_frameId, STORE_CHILD_NAV_BAR))
+        FrameSendMessage(nav, STORE_NAV_MSG_CLOSE_AGAIN, nullptr, nullptr);
+    else
+        StoreClose();
+}
+
+// The account status's error dismissed (the store closes before the
+// first item list) or tried again.
+void StoreInstance::OnStatusErrorNotify(const FrameNotify & n, unsigned state) {
+    if (n.notifyId == UI_DIALOG_NOTIFY_OK) {
+        // Before the first item list there is no page to return to.
+        if (!m_haveItems || state == STORE_STATE_LINK_CHOICE || state == STORE_STATE_LINK_LOGIN)
+            StoreClose();
+        else
+            FrameEnable(m_frameId, true);
+    } else if (n.notifyId == UI_DIALOG_NOTIFY_SECOND) {
+        if (state == STORE_STATE_CREATE_LOGIN) {
+            // The passwords went with the first try: once typed
+            // again, the next button sends the account.
+            if (m_state.GetNextState() == (int)STORE_STATES)
+                StoreSendCreateAccount();
+            else
+                FrameEnable(m_frameId, true);
+        } else if (state == STORE_STATE_LINK_CHOICE && !m_haveItems) // only the open itself is retried
+            StoreRequestOpen();
+        else if (state == STORE_STATE_LINK_LOGIN)
+            StoreSendLogin();
+    }
+}
+
+// The purchase's error dismissed or tried again.
+void StoreInstance::OnPurchaseErrorNotify(const FrameNotify & n, unsigned state) {
+    if (n.notifyId == UI_DIALOG_NOTIFY_OK) {
+        FrameEnable(m_frameId, true);
+        return;
+    }
+    if (n.notifyId != UI_DIALOG_NOTIFY_SECOND)
+        return;
+    // A failed phone payment is tried again from the phone page, never as
+    // a card order. A card order goes again only while the page's input is
+    // complete: the number and security code left with the first try and
+    // are to be typed again.
+    if (m_phoneMode) {
+        if (state != STORE_STATE_PHONE)
+            ReplaceState(STORE_STATE_PHONE);
+        FrameEnable(m_frameId, true);
+    } else if (state == STORE_STATE_CHECKOUT && m_state.GetNextState() == (int)STORE_STATES)
+        StoreSendBilling();
+    else
+        FrameEnable(m_frameId, true);
+}
+
+void StoreInstance::StoreOnChildNotify(const FrameNotify & n) {
+    const unsigned state = State();
+    switch (n.childId) {
+        case STORE_CHILD_BTN_CANCEL:
+        case STORE_CHILD_BTN_PREV:
+        case STORE_CHILD_BTN_NEXT:
+        case STORE_CHILD_BTN_SHOP_PREV:
+        case STORE_CHILD_CHECKOUT_NEXT:
+        case STORE_CHILD_NEW_NEXT:
+        case STORE_CHILD_LOGIN_NEXT:
+        case STORE_CHILD_LOGO:
+        case STORE_CHILD_PROMO:
+            if (n.notifyId == 6)
+                OnButtonPressed(n.childId);
+            break;
+        case STORE_CHILD_CHECKOUT:
+            if (state == STORE_STATE_CHECKOUT)
+                OnCheckoutNotify(n);
             break;
         case STORE_CHILD_CONFIRM:
-            if (n.notifyId == 6)
-                StoreClose();
-            else if (n.notifyId == 7) {
-                StoreShopClear(&m_shop);
-                m_state.SetState(STORE_STATE_START_PAGE);
-                m_state.SetNextStateOf(STORE_STATE_START_PAGE, -1);
-                StoreApplyState();
-                if (const FrameId display = Child(m_frameId, STORE_CHILD_STORE))
-                    FrameSendMessage(display, STORE_PAGE_MSG_FILL, nullptr, nullptr);
-            }
+            OnConfirmNotify(n);
             break;
         case STORE_CHILD_CREATE_LOGIN:
             if (n.notifyId == 6 && state == STORE_STATE_CREATE_LOGIN)
@@ -799,33 +962,8 @@ void StoreInstance::StoreOnChildNotify(const FrameNotify & n) {
             if (n.notifyId == 6 && state == STORE_STATE_CREATE_NEW)
                 SetNext(n.value ? (int)STORE_STATE_CREATE_LOGIN : -1);
             break;
-        case STORE_CHILD_NEW_NEXT:
-            if (n.notifyId == 6) {
-                StoreSendCreateAccount();
-                UiPlayClickSound();
-            }
-            break;
         case STORE_CHILD_LINK_EXISTING:
-            if (n.notifyId == 7 && n.value == 0) {
-                ReplaceState(STORE_STATE_LINK_CHOICE);
-                SetNext(STORE_STATE_CREATE_NEW);
-            } else if (n.notifyId == 7 || n.notifyId == 6) {
-                if (n.notifyId == 6)
-                    m_loginComplete = n.value;
-                ReplaceState(STORE_STATE_LINK_LOGIN);
-                SetNext(m_loginComplete ? (int)STORE_STATES : -1);
-            }
-            break;
-        case STORE_CHILD_LOGIN_NEXT:
-            if (n.notifyId == 6) {
-                StoreSendLogin();
-                UiPlayClickSound();
-            }
-            break;
-        case STORE_CHILD_LOGO:
-        case STORE_CHILD_PROMO:
-            if (n.notifyId == 6)
-                StoreGoHome();
+            OnLinkExistingNotify(n);
             break;
         case STORE_CHILD_PHONE_PAYMENT:
             if (n.notifyId == 6) {
@@ -834,51 +972,18 @@ void StoreInstance::StoreOnChildNotify(const FrameNotify & n) {
             }
             break;
         case STORE_CHILD_NAV_BAR:
-            if (n.notifyId == STORE_NAV_NOTIFY_CHECKOUT) {
-                m_phoneMode = 0;
-                if (m_accountStatus == STATUS_LINKED) {
-                    SetNext(STORE_STATE_CHECKOUT);
-                    GoNext();
-                    if (const FrameId checkout = Child(m_frameId, STORE_CHILD_CHECKOUT))
-                        FrameSendMessage(checkout, STORE_PAGE_MSG_FILL_LOGIN, nullptr, nullptr);
-                } else {
-                    m_loginComplete = 0;
-                    SetNext(STORE_STATE_LINK_CHOICE);
-                    GoNext();
-                }
-            } else if (n.notifyId == STORE_NAV_NOTIFY_CLOSE) {
-                if (!m_shop.cartCount)
-                    StoreClose();
-                else {
-                    DestroyChild(m_frameId, STORE_CHILD_CLOSE_QUESTION);
-                    const FrameId q = FrameCreate(m_frameId, 0x254030, STORE_CHILD_CLOSE_QUESTION, UiCtlDlgMsgProc, const_cast<wchar_t *>(TextEncode(TEXT_CLOSE_QUESTION)), nullptr);
-                    if (FrameIsValid(q)) {
-                        FrameAddClass(q, UiCtlDlgProc, 0);
-                        FrameSendMessage(q, DLG_MSG_MSG_SET_YES_TEXT, const_cast<wchar_t *>(TextEncode(25)), nullptr);
-                        FrameSendMessage(q, DLG_MSG_MSG_SET_NO_TEXT, const_cast<wchar_t *>(TextEncode(26)), nullptr);
-                    }
-                }
-            }
+            if (n.notifyId == STORE_NAV_NOTIFY_CHECKOUT)
+                GoToCheckout();
+            else if (n.notifyId == STORE_NAV_NOTIFY_CLOSE)
+                AskToClose();
             break;
         case STORE_CHILD_STORE:
-            if (n.notifyId == 6 && n.param) {
-                MathRect cart = {};
-                if (const FrameId nav = Child(m_frameId, STORE_CHILD_NAV_BAR)) {
-                    FrameSendMessage(nav, STORE_NAV_MSG_CART_RECT, nullptr, &cart);
-                    MathVec2 pos;
-                    FrameMapPoint(&pos, nav, { cart.x0, cart.y0 }, n.frameId);
-                    *static_cast<MathRect *>(n.param) = { pos.x, pos.y, pos.x + (cart.x1 - cart.x0), pos.y + (cart.y1 - cart.y0) };
-                }
-            }
+            if (n.notifyId == 6 && n.param)
+                GiveCartRect(n);
             break;
         case STORE_CHILD_CLOSE_QUESTION:
-            if (n.notifyId == DLG_MSG_NOTIFY_YES) {
-                StoreShopClear(&m_shop);
-                if (const FrameId nav = Child(m_frameId, STORE_CHILD_NAV_BAR))
-                    FrameSendMessage(nav, STORE_NAV_MSG_CLOSE_AGAIN, nullptr, nullptr);
-                else
-                    StoreClose();
-            }
+            if (n.notifyId == DLG_MSG_NOTIFY_YES)
+                CloseAnswered();
             break;
         case STORE_CHILD_OPEN_WAIT:
             if (n.notifyId == DLG_NET_CANCEL_NOTIFY)
@@ -889,25 +994,7 @@ void StoreInstance::StoreOnChildNotify(const FrameNotify & n) {
                 StoreClose();
             break;
         case STORE_CHILD_ERROR_STATUS:
-            if (n.notifyId == UI_DIALOG_NOTIFY_OK) {
-                // Before the first item list there is no page to return to.
-                if (!m_haveItems || state == STORE_STATE_LINK_CHOICE || state == STORE_STATE_LINK_LOGIN)
-                    StoreClose();
-                else
-                    FrameEnable(m_frameId, true);
-            } else if (n.notifyId == UI_DIALOG_NOTIFY_SECOND) {
-                if (state == STORE_STATE_CREATE_LOGIN) {
-                    // The passwords went with the first try: once typed
-                    // again, the next button sends the account.
-                    if (m_state.GetNextState() == (int)STORE_STATES)
-                        StoreSendCreateAccount();
-                    else
-                        FrameEnable(m_frameId, true);
-                } else if (state == STORE_STATE_LINK_CHOICE && !m_haveItems) // only the open itself is retried
-                    StoreRequestOpen();
-                else if (state == STORE_STATE_LINK_LOGIN)
-                    StoreSendLogin();
-            }
+            OnStatusErrorNotify(n, state);
             break;
         case STORE_CHILD_ERROR_ITEMS:
             if (n.notifyId == UI_DIALOG_NOTIFY_OK)
@@ -916,27 +1003,11 @@ void StoreInstance::StoreOnChildNotify(const FrameNotify & n) {
                 RequestItems();
             break;
         case STORE_CHILD_ERROR_PURCHASE:
-            if (n.notifyId == UI_DIALOG_NOTIFY_OK)
-                FrameEnable(m_frameId, true);
-            else if (n.notifyId == UI_DIALOG_NOTIFY_SECOND) {
-                // A failed phone payment is tried again from the phone page,
-                // never as a card order.
-                // A card order goes again only while the page's input is
-                // complete: the number and security code left with the
-                // first try and are to be typed again.
-                if (m_phoneMode) {
-                    if (state != STORE_STATE_PHONE)
-                        ReplaceState(STORE_STATE_PHONE);
-                    FrameEnable(m_frameId, true);
-                } else if (state == STORE_STATE_CHECKOUT && m_state.GetNextState() == (int)STORE_STATES)
-                    StoreSendBilling();
-                else
-                    FrameEnable(m_frameId, true);
-            }
+            OnPurchaseErrorNotify(n, state);
             break;
         case STORE_CHILD_ERROR_UNAVAILABLE:
+            // A store that never opened has nothing to enable: it closes.
             if (n.notifyId == UI_DIALOG_NOTIFY_OK) {
-                // A store that never opened has nothing to enable: it closes.
                 if (m_haveItems)
                     FrameEnable(m_frameId, true);
                 else

@@ -47,7 +47,7 @@ protected:
         uitest::Interface::SetUp();
         std::string strings;
         for (unsigned id = 0; id < 10000 + m_namesEnd; ++id)
-            strings += TextTestPlain(id >= 10000 ? NameOf(id - 10000) : std::wstring());
+            strings += TextWriterPlain(id >= 10000 ? NameOf(id - 10000) : std::wstring());
         const std::wstring path = m_dir.Path(L"strings.dat");
         ASSERT_TRUE(TestWriteFile(path, strings));
         In([&] {

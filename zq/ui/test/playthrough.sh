@@ -14,7 +14,11 @@
 # ground, travels to the data set's second map when the game
 # server hands the character over, joins the server's guild there and
 # opens the guild window, comes back to the character selection
-# when the game server ends the connection, and logs out. Every step's
+# when the game server ends the connection, and logs out, where the login
+# screen's "Hide the interface" hides its windows and brings them back. On
+# the way the server's character speaks under the quest log, the help
+# window's link shows its site and opens its page, and the game menu's S
+# opens the store without moving the character. Every step's
 # picture is compared with its golden image where its features are (its
 # .regions file: a window, a HUD bar, a name tag, a chat line; the whole
 # picture may have 1.5% of its pixels off by more than 8 a channel), each
@@ -200,6 +204,16 @@ shoot vote 10 whisper
 post key 0x1B
 shoot "$view" 20 vote
 
+# The server's character speaks while the quest log covers it: its bubble
+# lies under the window, which shows whole. The bubble and the chat's line
+# fade before the view is taken again.
+post key 0x4C
+echo "say 9000 Shall we walk on?" >&7
+shoot bubble_under 3 "$view"
+post key 0x4C
+sleep 20
+shoot "$view" 20 bubble_under
+
 # The server's own character offers a trade: the trade window asks
 # whether to trade with it; the server ends the session and the window
 # closes. It invites the player into its party (party 2, with it as its
@@ -320,6 +334,19 @@ for ((i = 0; i < ${#keys[@]}; i += 3)); do
     else
         shoot "$view" 10
     fi
+    # The help window's last fixed link, a page of the help site: its
+    # tooltip names the site, and a click opens the page.
+    if [ "$name" = help ]; then
+        post move 254 253
+        shoot help_link 10 key_help
+        post click 254 253
+        post move 100 560
+        sleep 1
+        grep -q "Interface: opens the web page https://help\.zq-game\.example/" <(zq_log_lines "$out/wine.txt") || {
+            echo "the help window's link opened no page"
+            zq_shot_failed=1
+        }
+    fi
     post key "$key"
     # The full-screen world map hides the HUD and shows it again; the view
     # stands turned a little (the compass's minimap shows it) from then
@@ -369,6 +396,21 @@ grep -q "Game view: the player opens the store from the game menu" <(zq_log_line
 }
 post click "$store_hide_x" "$store_hide_y"
 shoot "$view" 20 store_game
+# The menu's S opens the store too, and the key reaches nothing else: the
+# character, which has not walked yet, stands where it entered.
+post click 720 576
+post click "$menu_game_x" "$menu_game_y"
+shoot game_menu 10 "$view"
+post key 0x53
+shoot store_game 30 game_menu
+post click "$store_hide_x" "$store_hide_y"
+shoot "$view" 20 store_game
+server "where $player"
+sleep 1
+if tr -d '\r' <"$out/netsrv.txt" | grep "^netsrv: player $player \(stopped at\|going to\) " | grep -qv " 0 0$"; then
+    echo "the game menu's S moved the character: $(tr -d '\r' <"$out/netsrv.txt" | grep "^netsrv: player $player \(stopped at\|going to\) " | tail -1)"
+    zq_shot_failed=1
+fi
 
 # The server gives the player a dye (its data flags: used by a double
 # click) in the fourth place of the bag, beside the bread bought; all bags
@@ -485,6 +527,15 @@ post key 0x1B
 shoot selection_again 20 dropped
 post click 700 259
 shoot logged_out 20 selection_again
+# The login screen's "Hide the interface": checked, its windows go after
+# its countdown (a second, then ten) and the scene behind them stays; a
+# move of the pointer brings them back, and a second click clears the box.
+post click 32 575
+shoot login_hidden 45 logged_out
+post move 700 259
+post click 32 575
+post move 700 259
+shoot logged_out 20
 
 zq_close "$zq_pid" || exit 1
 status=$zq_status

@@ -1,4 +1,5 @@
 #include "engine/gr/dx9/test/dx9hook.h"
+#include "engine/gr/dx9/test/dx9slot.h"
 
 #include <cstring>
 
@@ -10,35 +11,7 @@ extern void * g_dx9HookStubs[DX9_HOOK_SLOTS];
 
 // One stub per slot: count, then jump to the device's own method with the
 // caller's stack untouched.
-asm(R"(
-    .text
-    .macro DX9STUB n
-    .globl _Dx9HookStub\n
-_Dx9HookStub\n:
-    incl _g_dx9HookCounts+4*\n
-    jmp *_g_dx9HookOrig+4*\n
-    .endm
-    .altmacro
-    .set i, 0
-    .rept 119
-    DX9STUB %i
-    .set i, i+1
-    .endr
-    .data
-    .globl _g_dx9HookStubs
-    .balign 4
-_g_dx9HookStubs:
-    .macro DX9STUBADDR n
-    .long _Dx9HookStub\n
-    .endm
-    .set i, 0
-    .rept 119
-    DX9STUBADDR %i
-    .set i, i+1
-    .endr
-    .noaltmacro
-    .text
-)");
+DX9_COUNTING_STUBS(Dx9HookStub, g_dx9HookCounts, g_dx9HookOrig, g_dx9HookStubs);
 
 namespace {
 
@@ -47,18 +20,6 @@ void ** s_ownTable;
 void * s_table[DX9_HOOK_SLOTS];
 std::vector<Dx9HookCall> s_calls;
 
-// The vtable slot of a method, from its pointer to member (the slot's byte
-// offset plus one in this ABI).
-template <class T>
-unsigned Slot (T method) {
-    struct {
-        uintptr_t ptr;
-        ptrdiff_t adj;
-    } raw;
-    static_assert(sizeof(method) == sizeof(raw));
-    memcpy(&raw, &method, sizeof(raw));
-    return unsigned((raw.ptr - 1) / sizeof(void *));
-}
 
 template <class F>
 F Orig (unsigned slot) {
@@ -214,17 +175,17 @@ void Dx9HookInstall (IDirect3DDevice9 * device) {
         g_dx9HookOrig[i] = s_ownTable[i];
         s_table[i] = g_dx9HookStubs[i];
     }
-    s_rs = Slot(&IDirect3DDevice9::SetRenderState);
-    s_ss = Slot(&IDirect3DDevice9::SetSamplerState);
-    s_tss = Slot(&IDirect3DDevice9::SetTextureStageState);
-    s_vsc = Slot(&IDirect3DDevice9::SetVertexShaderConstantF);
-    s_psc = Slot(&IDirect3DDevice9::SetPixelShaderConstantF);
-    s_draw = Slot(&IDirect3DDevice9::DrawPrimitive);
-    s_drawIndexed = Slot(&IDirect3DDevice9::DrawIndexedPrimitive);
-    s_drawUp = Slot(&IDirect3DDevice9::DrawPrimitiveUP);
-    s_tex = Slot(&IDirect3DDevice9::SetTexture);
-    s_vs = Slot(&IDirect3DDevice9::SetVertexShader);
-    s_ps = Slot(&IDirect3DDevice9::SetPixelShader);
+    s_rs = Dx9Slot(&IDirect3DDevice9::SetRenderState);
+    s_ss = Dx9Slot(&IDirect3DDevice9::SetSamplerState);
+    s_tss = Dx9Slot(&IDirect3DDevice9::SetTextureStageState);
+    s_vsc = Dx9Slot(&IDirect3DDevice9::SetVertexShaderConstantF);
+    s_psc = Dx9Slot(&IDirect3DDevice9::SetPixelShaderConstantF);
+    s_draw = Dx9Slot(&IDirect3DDevice9::DrawPrimitive);
+    s_drawIndexed = Dx9Slot(&IDirect3DDevice9::DrawIndexedPrimitive);
+    s_drawUp = Dx9Slot(&IDirect3DDevice9::DrawPrimitiveUP);
+    s_tex = Dx9Slot(&IDirect3DDevice9::SetTexture);
+    s_vs = Dx9Slot(&IDirect3DDevice9::SetVertexShader);
+    s_ps = Dx9Slot(&IDirect3DDevice9::SetPixelShader);
     s_table[s_rs] = reinterpret_cast<void *>(&HookSetRenderState);
     s_table[s_ss] = reinterpret_cast<void *>(&HookSetSamplerState);
     s_table[s_tss] = reinterpret_cast<void *>(&HookSetTextureStageState);
@@ -241,13 +202,13 @@ void Dx9HookInstall (IDirect3DDevice9 * device) {
         unsigned slot;
         void * hook;
     } failable[] = {
-        { Dx9HookFailable::TEST_COOPERATIVE_LEVEL, Slot(&IDirect3DDevice9::TestCooperativeLevel), reinterpret_cast<void *>(&HookTestCooperativeLevel) },
-        { Dx9HookFailable::RESET, Slot(&IDirect3DDevice9::Reset), reinterpret_cast<void *>(&HookReset) },
-        { Dx9HookFailable::PRESENT, Slot(&IDirect3DDevice9::Present), reinterpret_cast<void *>(&HookPresent) },
-        { Dx9HookFailable::GET_BACK_BUFFER, Slot(&IDirect3DDevice9::GetBackBuffer), reinterpret_cast<void *>(&HookGetBackBuffer) },
-        { Dx9HookFailable::CREATE_OFFSCREEN_PLAIN_SURFACE, Slot(&IDirect3DDevice9::CreateOffscreenPlainSurface), reinterpret_cast<void *>(&HookCreateOffscreenPlainSurface) },
-        { Dx9HookFailable::GET_RENDER_TARGET_DATA, Slot(&IDirect3DDevice9::GetRenderTargetData), reinterpret_cast<void *>(&HookGetRenderTargetData) },
-        { Dx9HookFailable::STRETCH_RECT, Slot(&IDirect3DDevice9::StretchRect), reinterpret_cast<void *>(&HookStretchRect) },
+        { Dx9HookFailable::TEST_COOPERATIVE_LEVEL, Dx9Slot(&IDirect3DDevice9::TestCooperativeLevel), reinterpret_cast<void *>(&HookTestCooperativeLevel) },
+        { Dx9HookFailable::RESET, Dx9Slot(&IDirect3DDevice9::Reset), reinterpret_cast<void *>(&HookReset) },
+        { Dx9HookFailable::PRESENT, Dx9Slot(&IDirect3DDevice9::Present), reinterpret_cast<void *>(&HookPresent) },
+        { Dx9HookFailable::GET_BACK_BUFFER, Dx9Slot(&IDirect3DDevice9::GetBackBuffer), reinterpret_cast<void *>(&HookGetBackBuffer) },
+        { Dx9HookFailable::CREATE_OFFSCREEN_PLAIN_SURFACE, Dx9Slot(&IDirect3DDevice9::CreateOffscreenPlainSurface), reinterpret_cast<void *>(&HookCreateOffscreenPlainSurface) },
+        { Dx9HookFailable::GET_RENDER_TARGET_DATA, Dx9Slot(&IDirect3DDevice9::GetRenderTargetData), reinterpret_cast<void *>(&HookGetRenderTargetData) },
+        { Dx9HookFailable::STRETCH_RECT, Dx9Slot(&IDirect3DDevice9::StretchRect), reinterpret_cast<void *>(&HookStretchRect) },
     };
     for (const auto & f : failable) {
         s_failures[unsigned(f.method)].slot = f.slot;

@@ -143,7 +143,7 @@ int main (int argc, char ** argv) {
         if (quick && chunks == 128)
             break;
         const uint32_t w = chunks * 32;
-        TrnTestTerrain t = TrnTestMake(chunks, w, w, false);
+        TrnWriterTerrain t = TrnWriterMake(chunks, w, w, false);
         // Rolling hills of block heights with small detail inside blocks:
         // rough where the slopes are steep, smooth elsewhere.
         for (size_t i = 0; i < t.coeffs.size(); ++i) {
@@ -151,7 +151,7 @@ int main (int argc, char ** argv) {
             const float bx = (float)((chunk % chunks) * 8 + block % 8), by = (float)((chunk / chunks) * 8 + (block % 64) / 8);
             t.coeffs[i] = i % 16 ? t.coeffs[i] / 16 : (int32_t)std::lround(800.0 * std::sin(bx * 0.11) * std::cos(by * 0.07));
         }
-        const std::vector<uint8_t> stripped = TrnTestWriteStripped(t);
+        const std::vector<uint8_t> stripped = TrnWriterWriteStripped(t);
         MapBloatState state = {};
         state.params.rect = { 0, 0, (float)w * 96, (float)w * 96 };
         TArray<uint8_t> bloated;

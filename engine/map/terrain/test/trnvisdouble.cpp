@@ -33,14 +33,14 @@ const TerrainMapQuery s_query = { IsCreated, CubeMapAt, VisList, nullptr };
 
 } // namespace
 
-std::vector<uint32_t> & TrnTestVisRows () {
+std::vector<uint32_t> & TrnWriterVisRows () {
     return s_visRows;
 }
 
-void TrnTestSetMapCube (HGrTextureCube cube) {
+void TrnWriterSetMapCube (HGrTextureCube cube) {
     s_cube = cube;
 }
 
-MathVec3 TrnTestCubeQuestion () {
+MathVec3 TrnWriterCubeQuestion () {
     return s_cubeQuestion;
 }

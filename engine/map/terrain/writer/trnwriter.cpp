@@ -155,8 +155,8 @@ void PutList (Bits * bits, const std::vector<uint8_t> & list) {
 
 } // namespace
 
-TrnTestTerrain TrnTestMake (uint32_t seed, uint32_t w, uint32_t h, bool flat) {
-    TrnTestTerrain t;
+TrnWriterTerrain TrnWriterMake (uint32_t seed, uint32_t w, uint32_t h, bool flat) {
+    TrnWriterTerrain t;
     t.w = w;
     t.h = h;
     std::mt19937 rng(seed);
@@ -200,7 +200,7 @@ TrnTestTerrain TrnTestMake (uint32_t seed, uint32_t w, uint32_t h, bool flat) {
     return t;
 }
 
-std::vector<float> TrnTestHeights (const TrnTestTerrain & t) {
+std::vector<float> TrnWriterHeights (const TrnWriterTerrain & t) {
     if (!t.heights.empty())
         return t.heights;
     const unsigned chunks = (t.w / 32) * (t.h / 32);
@@ -225,7 +225,7 @@ std::vector<float> TrnTestHeights (const TrnTestTerrain & t) {
     return heights;
 }
 
-void TrnTestSetHeights (TrnTestTerrain * t, const std::vector<float> & heights) {
+void TrnWriterSetHeights (TrnWriterTerrain * t, const std::vector<float> & heights) {
     // The inverse of the decoder's step: {a - b - p, a - b + p, a + b - q,
     // a + b + q} back to {a, b, p, q}.
     const auto inverse = [] (double v[4]) {
@@ -261,7 +261,7 @@ void TrnTestSetHeights (TrnTestTerrain * t, const std::vector<float> & heights) 
     }
 }
 
-void TrnTestClearShadows (TrnTestTerrain * t) {
+void TrnWriterClearShadows (TrnWriterTerrain * t) {
     const unsigned chunks = (t->w / 32) * (t->h / 32);
     std::vector<uint8_t> bitmap(TERRAIN_SHADOW_BYTES, 0);
     std::vector<uint8_t> packed(4 * TERRAIN_SHADOW_BYTES);
@@ -274,7 +274,7 @@ void TrnTestClearShadows (TrnTestTerrain * t) {
     }
 }
 
-std::vector<uint8_t> TrnTestWriteStripped (const TrnTestTerrain & t) {
+std::vector<uint8_t> TrnWriterWriteStripped (const TrnWriterTerrain & t) {
     std::vector<uint8_t> out;
     AppendU32(&out, TERRAIN_DATA_SIGNATURE);
     AppendU32(&out, TERRAIN_DATA_VERSION);
@@ -310,7 +310,7 @@ std::vector<uint8_t> TrnTestWriteStripped (const TrnTestTerrain & t) {
     return out;
 }
 
-std::vector<uint8_t> TrnTestWriteBloated (const TrnTestTerrain & t) {
+std::vector<uint8_t> TrnWriterWriteBloated (const TrnWriterTerrain & t) {
     std::vector<uint8_t> out;
     AppendU32(&out, TERRAIN_DATA_SIGNATURE);
     AppendU32(&out, TERRAIN_DATA_VERSION);
@@ -324,7 +324,7 @@ std::vector<uint8_t> TrnTestWriteBloated (const TrnTestTerrain & t) {
     AppendF32(&header, (float)t.ambient * 2.0f / 255.0f);
     AppendF32(&header, (float)t.diffuse * 2.0f / 255.0f);
     Section(&out, 0, header.data(), (uint32_t)header.size());
-    const std::vector<float> heights = TrnTestHeights(t);
+    const std::vector<float> heights = TrnWriterHeights(t);
     Section(&out, 1, heights.data(), (uint32_t)(heights.size() * 4));
     Section(&out, 2, t.tileIds.data(), (uint32_t)t.tileIds.size());
     for (auto [tag, list] : { std::pair<uint8_t, const std::vector<uint8_t> *>{ 4, &t.tileTypes }, { 5, &t.tileFlags } }) {
@@ -355,7 +355,7 @@ std::vector<uint8_t> TrnTestWriteBloated (const TrnTestTerrain & t) {
     return out;
 }
 
-void TrnTestRect (const TrnTestTerrain & t, float rect[4]) {
+void TrnWriterRect (const TrnWriterTerrain & t, float rect[4]) {
     rect[0] = 0.0f;
     rect[1] = 0.0f;
     rect[2] = (float)t.w * 96.0f;

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-struct TrnTestTerrain {
+struct TrnWriterTerrain {
     uint32_t w = 32;
     uint32_t h = 32;
     // Per chunk in chunk order, 64 blocks of 16 coefficients.
@@ -33,24 +33,24 @@ struct TrnTestTerrain {
 };
 
 // A seeded rough terrain of w x h cells; flat makes every block one height.
-TrnTestTerrain TrnTestMake (uint32_t seed, uint32_t w, uint32_t h, bool flat);
+TrnWriterTerrain TrnWriterMake (uint32_t seed, uint32_t w, uint32_t h, bool flat);
 // The heights of the coefficients (or the given ones), chunk by chunk, each
 // chunk row by row.
-std::vector<float> TrnTestHeights (const TrnTestTerrain & terrain);
+std::vector<float> TrnWriterHeights (const TrnWriterTerrain & terrain);
 // Gives the terrain coefficients whose heights are the given ones (chunk
 // by chunk, each chunk row by row), each rounded to the nearest the
 // integer transform makes: within a few units of the given heights.
-void TrnTestSetHeights (TrnTestTerrain * terrain, const std::vector<float> & heights);
+void TrnWriterSetHeights (TrnWriterTerrain * terrain, const std::vector<float> & heights);
 // Leaves every chunk without shadow and its full-shadow mask clear.
-void TrnTestClearShadows (TrnTestTerrain * terrain);
-std::vector<uint8_t> TrnTestWriteStripped (const TrnTestTerrain & terrain);
-std::vector<uint8_t> TrnTestWriteBloated (const TrnTestTerrain & terrain);
+void TrnWriterClearShadows (TrnWriterTerrain * terrain);
+std::vector<uint8_t> TrnWriterWriteStripped (const TrnWriterTerrain & terrain);
+std::vector<uint8_t> TrnWriterWriteBloated (const TrnWriterTerrain & terrain);
 // The map rectangle of the terrain, from (0, 0).
-void TrnTestRect (const TrnTestTerrain & terrain, float rect[4]);
+void TrnWriterRect (const TrnWriterTerrain & terrain, float rect[4]);
 
 // The visibility rows the map double answers (all visible at start).
-std::vector<uint32_t> & TrnTestVisRows ();
+std::vector<uint32_t> & TrnWriterVisRows ();
 // The cube map the map double answers (not owned); a map counts as
 // created while one is set. The point of the last question.
-void TrnTestSetMapCube (HGrTextureCube cube);
-MathVec3 TrnTestCubeQuestion ();
+void TrnWriterSetMapCube (HGrTextureCube cube);
+MathVec3 TrnWriterCubeQuestion ();

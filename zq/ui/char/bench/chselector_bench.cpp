@@ -24,7 +24,7 @@
 #include "engine/gr/grddi.h"
 #include "engine/gr/grdev.h"
 #include "engine/gr/grtest/grrecord.h"
-#include "engine/gr/grtest/grtestfiles.h"
+#include "engine/gr/writer/grwriter.h"
 
 #include <windows.h>
 
@@ -118,13 +118,13 @@ TEST_F(ChSelectorBench, FrameCostOf10100And254Cards) {
     ASSERT_TRUE(m_archive) << error;
     ArchiveSetDefault(m_archive);
     {
-        GrTestImage image;
+        GrWriterImage image;
         image.tag = "TGA ";
         image.format = GR_FORMAT_ARGB8888;
         image.x = image.y = 8;
         image.levels = 1;
         image.pixels.assign(8 * 8 * 4, 0xc0);
-        Store(CHARACTER_ART, GrTestImageFile(image));
+        Store(CHARACTER_ART, GrWriterImageFile(image));
         Store(CHARACTER_FILE, uitest::ModelFileBytes(CHARACTER_ART, { uitest::ModelUpright(-15, 15, 0, 70) }));
     }
     uitest::CompositeDoubleSetPlayerModel(CHARACTER_FILE);

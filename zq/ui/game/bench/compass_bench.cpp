@@ -12,7 +12,7 @@
 #include "base/rtl/exe/filetestutil.h"
 #include "engine/frame/frlocal.h"
 #include "engine/gr/grtest/grrecord.h"
-#include "engine/gr/grtest/grtestfiles.h"
+#include "engine/gr/writer/grwriter.h"
 
 #include "zq/mission/cli/missionlocal.h"
 #include "zq/pref/pref.h"
@@ -46,14 +46,14 @@ public:
         ArchiveSetDefault(m_archive);
         const FileId art[] = { 50465, 50466, 23867, 158487, 111829, 50468, 49225, 256682, 256681, 256680, 111831, 143015, 143016, 143017, 9153, 1000, 1001, 1002, 1003, 1004, 1005, 1006 };
         for (FileId id : art) {
-            GrTestImage image;
+            GrWriterImage image;
             image.tag = "TGA ";
             image.format = GR_FORMAT_ARGB8888;
             image.x = id == 256681 ? 256 : 64;
             image.y = id == 256681 ? 512 : 64;
             image.levels = 1;
             image.pixels.assign((size_t)image.x * image.y * 4, 0xff);
-            const std::vector<uint8_t> file = GrTestImageFile(image);
+            const std::vector<uint8_t> file = GrWriterImageFile(image);
             HFile f = FileOpenIdStream(nullptr, id, 0, FILE_OPEN_WRITE, nullptr);
             if (f) {
                 (void)FileWrite(f, file.data(), (unsigned)file.size());

@@ -40,7 +40,7 @@ public:
         const std::wstring path = m_dir.Path(L"chatbench.dat");
         std::string records;
         for (unsigned id = 0; id < 16; ++id)
-            records += TextTestPlain(id == UI_TEXT_LITERAL ? L"%str1%" : L"");
+            records += TextWriterPlain(id == UI_TEXT_LITERAL ? L"%str1%" : L"");
         TestWriteFile(path, records);
         In([&] {
             TextSetDownloadFunc(nullptr, 16);

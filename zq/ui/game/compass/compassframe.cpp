@@ -41,7 +41,7 @@ const uint32_t s_broadcasts[] = {
     0x10000113, // a party member called an agent {member, agent}
     UI_MSG_PARTY_HENCHMAN_ADDED,
     UI_MSG_PARTY_HENCHMAN_REMOVED,
-    UI_MSG_PARTY_HERO_ADDED,
+    UI_MSG_PARTY_MEMBER_ADDED,
     UI_MSG_PARTY_HERO_REMOVED,
     UI_MSG_PARTY_FLAG_CHANGED,
     UI_MSG_QUEST_ADDED,

@@ -7,7 +7,7 @@
 #include "base/rtl/exe/filetestutil.h"
 
 #include "engine/frame/frlocal.h"
-#include "engine/gr/grtest/grtestfiles.h"
+#include "engine/gr/writer/grwriter.h"
 #include "zq/const/const.h"
 #include "zq/item/cli/itemcli.h"
 #include "zq/pref/pref.h"
@@ -110,7 +110,7 @@ protected:
     static void StoreIcon (FileId id) {
         HFile f = FileOpenIdStream(nullptr, id, 0, FILE_OPEN_WRITE, nullptr);
         ASSERT_TRUE(f);
-        const std::vector<uint8_t> bytes = GrTestArgbTgaFile(4, 4, [] (unsigned, unsigned) { return 0xff806040u; });
+        const std::vector<uint8_t> bytes = GrWriterArgbTgaFile(4, 4, [] (unsigned, unsigned) { return 0xff806040u; });
         EXPECT_TRUE(FileWrite(f, bytes.data(), (unsigned)bytes.size()));
         EXPECT_TRUE(FileClose(f));
     }

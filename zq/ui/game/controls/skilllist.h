@@ -40,7 +40,7 @@ void SkillListContextSetGroupOpen (unsigned user, unsigned prefType, unsigned so
 void SkillListContextSyncAttribute (unsigned agent, unsigned attribute);
 void SkillListContextSyncAgent (unsigned agent);
 void SkillListContextSyncAll ();
-// The record of UI_MSG_PARTY_HERO_ADDED {party, hero entry}.
+// The record of UI_MSG_PARTY_MEMBER_ADDED {party, hero entry}.
 void SkillListContextSyncPartyAgent (const void * record);
 void SkillListContextUpdate ();
 // The group states a user keeps (for tests).

@@ -498,184 +498,233 @@ int32_t GmCtlSkillListEntryProc (const FrameMsgHdr & hdr, void * msg, void * res
     return FrameDefProc(hdr, msg, result);
 }
 
-int32_t GmCtlSkillListGroupProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    Group * g = Rec<Group>(hdr);
-    switch (hdr.msgId) {
-        case FRAME_MSG_CREATE: {
-            ASSERT(!g);
-            const auto * p = msg ? static_cast<const SkillListGroupParam *>(*static_cast<void **>(msg)) : nullptr;
-            g = new (ALLOC(sizeof(Group))) Group{ hdr.frameId, 0, TArray<wchar_t>(128), 0, false, p ? p->sortCode : 0xFFFFFFFF, VIEW_NONE };
-            *hdr.param = g;
-            if (p && p->title && *p->title) {
-                for (const wchar_t * c = p->title; *c; ++c)
-                    g->title.ArrayAdd(*c);
-                g->title.ArrayAdd(L'\0');
-                const FrameId header = FrameCreate(hdr.frameId, 0x300, SKILL_LIST_GROUP_CHILD_HEADER, UiCtlGroupHeaderProc, const_cast<wchar_t *>(p->title), nullptr);
-                if (FrameIsValid(header))
-                    FrameSendMessage(header, UI_CTL_GROUP_HEADER_MSG_SET_OPEN, nullptr, nullptr);
-            }
-            const FrameId list = FrameCreate(hdr.frameId, 0x8300, SKILL_LIST_GROUP_CHILD_ENTRIES, CtlFrameListSelectProc, nullptr, nullptr);
-            if (FrameIsValid(list)) {
-                CtlFrameListSetSortHandler(list, EntryAfter);
-                FrameShow(list, 0);
-            }
-            UpdateHeader(*g);
-            break;
-        }
-        case FRAME_MSG_DESTROY:
-            if (g) {
-                g->~Group();
-                FREE(g);
-                *hdr.param = nullptr;
-                g = nullptr;
-            }
-            break;
-        default:
-            break;
+namespace {
+
+// The group's record, its header when it has a title, and its list of
+// entries (hidden until the group opens).
+void CreateGroup (const FrameMsgHdr & hdr, void * msg) {
+    const auto * p = msg ? static_cast<const SkillListGroupParam *>(*static_cast<void **>(msg)) : nullptr;
+    Group * g = new (ALLOC(sizeof(Group))) Group{ hdr.frameId, 0, TArray<wchar_t>(128), 0, false, p ? p->sortCode : 0xFFFFFFFF, VIEW_NONE };
+    *hdr.param = g;
+    if (p && p->title && *p->title) {
+        for (const wchar_t * c = p->title; *c; ++c)
+            g->title.ArrayAdd(*c);
+        g->title.ArrayAdd(L'\0');
+        const FrameId header = FrameCreate(hdr.frameId, 0x300, SKILL_LIST_GROUP_CHILD_HEADER, UiCtlGroupHeaderProc, const_cast<wchar_t *>(p->title), nullptr);
+        if (FrameIsValid(header))
+            FrameSendMessage(header, UI_CTL_GROUP_HEADER_MSG_SET_OPEN, nullptr, nullptr);
     }
-    if (!g)
-        return FrameDefProc(hdr, msg, result);
-    const FrameId list = Entries(*g);
+    const FrameId list = FrameCreate(hdr.frameId, 0x8300, SKILL_LIST_GROUP_CHILD_ENTRIES, CtlFrameListSelectProc, nullptr, nullptr);
+    if (FrameIsValid(list)) {
+        CtlFrameListSetSortHandler(list, EntryAfter);
+        FrameShow(list, 0);
+    }
+    UpdateHeader(*g);
+}
+
+void DestroyGroup (const FrameMsgHdr & hdr, Group * g) {
+    g->~Group();
+    FREE(g);
+    *hdr.param = nullptr;
+}
+
+void SelectFirst (const Group & g, FrameId list) {
+    if (!list || SelectedOf(g).skillId)
+        return;
+    int32_t code = 0;
+    FrameId first = 0;
+    CtlFrameListGetItem(list, CTL_FRAMELIST_REL_FIRST, 0, &first, &code);
+    if (first)
+        CtlFrameListSetSelection(list, code);
+}
+
+// The skill's last copy leaves the list.
+void RemoveCopy (Group & g, FrameId list, uint32_t skill) {
+    const unsigned copies = Copies(g, skill);
+    ASSERT(copies && g.count);
+    FrameSendMessage(list, CTL_FRAMELIST_MSG_REMOVE_ITEM, AsMsg(SkillListCopyCode(skill, copies - 1)), nullptr);
+    --g.count;
+    UpdateHeader(g);
+}
+
+void GetHeader (const Group & g, TArray<wchar_t> * out) {
+    out->ArraySetCount(0);
+    if (const FrameId header = FrameGetChild(g.frame, SKILL_LIST_GROUP_CHILD_HEADER))
+        FrameSendMessage(header, UI_CTL_GROUP_HEADER_MSG_GET_NAME, nullptr, out);
+}
+
+void GetEntries (FrameId list, TArray<SkillListEntry> * out) {
+    for (FrameId item = list ? FrameGetRelative(list, FRAME_REL_FIRST_CHILD, 0) : 0; item; item = FrameGetRelative(list, FRAME_REL_NEXT_CHILD, item)) {
+        SkillListEntry entry = {};
+        FrameSendMessage(item, ENTRY_MSG_GET_ENTRY, nullptr, &entry);
+        if (entry.skillId)
+            out->ArrayAdd(entry);
+    }
+}
+
+// The skill's first copy selected, told to the parent.
+void SelectSkill (const Group & g, FrameId list, uint32_t skill) {
+    const int32_t code = (int32_t)SkillListCopyCode(skill, 0);
+    if (list && CtlFrameListGetItemFrameId(list, code)) {
+        CtlFrameListSetSelection(list, code);
+        FrameNotifyParent(g.frame, 7, 0, nullptr);
+    }
+}
+
+void SetGroupAgent (Group & g, FrameId list, void * msg) {
+    if ((uint32_t)Word(msg) == g.agent)
+        return;
+    g.agent = (uint32_t)Word(msg);
+    for (FrameId item = list ? FrameGetRelative(list, FRAME_REL_FIRST_CHILD, 0) : 0; item; item = FrameGetRelative(list, FRAME_REL_NEXT_CHILD, item))
+        FrameSendMessage(item, ENTRY_MSG_SET_AGENT, msg, nullptr);
+}
+
+// The group opened or closed: its header and its list follow, and the
+// group is laid out again.
+void SetOpen (Group & g, FrameId list, void * msg) {
+    const bool open = Word(msg) != 0;
+    if (open == g.open)
+        return;
+    g.open = open;
+    if (const FrameId header = FrameGetChild(g.frame, SKILL_LIST_GROUP_CHILD_HEADER))
+        FrameSendMessage(header, UI_CTL_GROUP_HEADER_MSG_SET_OPEN, msg, nullptr);
+    if (list)
+        FrameShow(list, open);
+    FrameInvalidateLayout(g.frame);
+    FrameUpdateLayout(g.frame);
+}
+
+// A selected entry is told to the parent, then (while the group still
+// is) which entry it is.
+void OnEntrySelected (FrameId self, const FrameNotify & n) {
+    FrameNotifyParent(self, 7, 0, nullptr);
+    if (!FrameIsValid(self))
+        return;
+    SkillListEntry entry = {};
+    if (const FrameId item = CtlFrameListGetItemFrameId(n.frameId, (int32_t)n.value))
+        FrameSendMessage(item, ENTRY_MSG_GET_ENTRY, nullptr, &entry);
+    FrameNotifyParent(self, 13, 0, &entry);
+}
+
+// An entry's own notification, passed on through the list.
+void OnEntryNotify (FrameId self, FrameId list, const FrameNotify & item) {
+    if (item.notifyId == ENTRY_NOTIFY_DRAG_SIZE)
+        FrameNotifyParent(self, 9, item.value, item.param);
+    else if (item.notifyId == ENTRY_NOTIFY_DRAG_QUERY)
+        FrameNotifyParent(self, 10, item.value, item.param);
+    else if (item.notifyId == ENTRY_NOTIFY_RESORT)
+        FrameSendMessage(list, CTL_FRAMELIST_MSG_PLACE_ITEM, AsMsg((uint32_t)item.childId), nullptr);
+    else if (item.notifyId == ENTRY_NOTIFY_SELECT)
+        CtlFrameListSetSelection(list, item.childId);
+}
+
+// The header's and the list's notifications; true when the group is done
+// with the notification.
+bool OnGroupChildNotify (FrameId self, const FrameNotify & n) {
+    if (n.childId == SKILL_LIST_GROUP_CHILD_HEADER) {
+        if (n.notifyId == UI_CTL_GROUP_HEADER_NOTIFY_TOGGLED)
+            FrameNotifyParent(self, 11, 0, nullptr);
+        else if (n.notifyId == UI_CTL_GROUP_HEADER_NOTIFY_TEXT_READY)
+            FrameNotifyParent(self, 12, 1, AsMsg(1));
+        return true;
+    }
+    if (n.childId != SKILL_LIST_GROUP_CHILD_ENTRIES)
+        return false;
+    if (n.notifyId == CTL_FRAMELIST_NOTIFY_DESELECTED) {
+        FrameNotifyParent(self, 8, 0, nullptr);
+        return true;
+    }
+    if (n.notifyId == CTL_FRAMELIST_NOTIFY_SELECTED) {
+        OnEntrySelected(self, n);
+        return true;
+    }
+    if (n.notifyId == CTL_FRAMELIST_NOTIFY_ITEM && n.value) {
+        OnEntryNotify(self, n.frameId, *reinterpret_cast<const FrameNotify *>((uintptr_t)n.value));
+        return true;
+    }
+    return false;
+}
+
+// The messages of a made group; true when the group is done with the
+// message, false sends it on to the default procedure.
+bool OnGroupMessage (const FrameMsgHdr & hdr, Group & g, void * msg, void * result) {
+    const FrameId list = Entries(g);
     switch (hdr.msgId) {
         case SKILL_LIST_GROUP_MSG_CLEAR_SELECTION:
             if (list)
                 CtlFrameListClearSelection(list);
-            return 0;
+            return true;
         case SKILL_LIST_GROUP_MSG_SELECT_FIRST:
-            if (list && !SelectedOf(*g).skillId) {
-                int32_t code = 0;
-                FrameId first = 0;
-                CtlFrameListGetItem(list, CTL_FRAMELIST_REL_FIRST, 0, &first, &code);
-                if (first)
-                    CtlFrameListSetSelection(list, code);
-            }
-            return 0;
+            SelectFirst(g, list);
+            return true;
         case SKILL_LIST_GROUP_MSG_ADD:
             ASSERT(msg);
-            AddCopy(*g, *static_cast<const SkillListEntry *>(msg));
-            return 0;
-        case SKILL_LIST_GROUP_MSG_REMOVE: {
-            const uint32_t skill = (uint32_t)Word(msg);
-            const unsigned copies = Copies(*g, skill);
-            ASSERT(copies && g->count);
-            FrameSendMessage(list, CTL_FRAMELIST_MSG_REMOVE_ITEM, AsMsg(SkillListCopyCode(skill, copies - 1)), nullptr);
-            --g->count;
-            UpdateHeader(*g);
-            return 0;
-        }
+            AddCopy(g, *static_cast<const SkillListEntry *>(msg));
+            return true;
+        case SKILL_LIST_GROUP_MSG_REMOVE:
+            RemoveCopy(g, list, (uint32_t)Word(msg));
+            return true;
         case SKILL_LIST_GROUP_MSG_IS_EMPTY:
-            *static_cast<uint32_t *>(result) = g->count == 0;
-            return 0;
-        case SKILL_LIST_GROUP_MSG_GET_HEADER: {
-            auto * out = static_cast<TArray<wchar_t> *>(result);
-            out->ArraySetCount(0);
-            if (const FrameId header = FrameGetChild(hdr.frameId, SKILL_LIST_GROUP_CHILD_HEADER))
-                FrameSendMessage(header, UI_CTL_GROUP_HEADER_MSG_GET_NAME, nullptr, out);
-            return 0;
-        }
+            *static_cast<uint32_t *>(result) = g.count == 0;
+            return true;
+        case SKILL_LIST_GROUP_MSG_GET_HEADER:
+            GetHeader(g, static_cast<TArray<wchar_t> *>(result));
+            return true;
         case SKILL_LIST_GROUP_MSG_GET_SELECTED:
-            *static_cast<SkillListEntry *>(result) = SelectedOf(*g);
-            return 0;
+            *static_cast<SkillListEntry *>(result) = SelectedOf(g);
+            return true;
         case SKILL_LIST_GROUP_MSG_COUNT:
-            *static_cast<uint32_t *>(result) = Copies(*g, (uint32_t)Word(msg));
-            return 0;
-        case SKILL_LIST_GROUP_MSG_GET_ENTRIES: {
-            auto * out = static_cast<TArray<SkillListEntry> *>(result);
-            for (FrameId item = list ? FrameGetRelative(list, FRAME_REL_FIRST_CHILD, 0) : 0; item; item = FrameGetRelative(list, FRAME_REL_NEXT_CHILD, item)) {
-                SkillListEntry entry = {};
-                FrameSendMessage(item, ENTRY_MSG_GET_ENTRY, nullptr, &entry);
-                if (entry.skillId)
-                    out->ArrayAdd(entry);
-            }
-            return 0;
-        }
+            *static_cast<uint32_t *>(result) = Copies(g, (uint32_t)Word(msg));
+            return true;
+        case SKILL_LIST_GROUP_MSG_GET_ENTRIES:
+            GetEntries(list, static_cast<TArray<SkillListEntry> *>(result));
+            return true;
         case SKILL_LIST_GROUP_MSG_GET_SORT_CODE:
-            *static_cast<uint32_t *>(result) = g->sortCode;
-            return 0;
-        case SKILL_LIST_GROUP_MSG_SELECT: {
-            const int32_t code = (int32_t)SkillListCopyCode((uint32_t)Word(msg), 0);
-            if (list && CtlFrameListGetItemFrameId(list, code)) {
-                CtlFrameListSetSelection(list, code);
-                FrameNotifyParent(hdr.frameId, 7, 0, nullptr);
-            }
-            return 0;
-        }
+            *static_cast<uint32_t *>(result) = g.sortCode;
+            return true;
+        case SKILL_LIST_GROUP_MSG_SELECT:
+            SelectSkill(g, list, (uint32_t)Word(msg));
+            return true;
         case SKILL_LIST_GROUP_MSG_SET_AGENT:
-            if ((uint32_t)Word(msg) != g->agent) {
-                g->agent = (uint32_t)Word(msg);
-                for (FrameId item = list ? FrameGetRelative(list, FRAME_REL_FIRST_CHILD, 0) : 0; item; item = FrameGetRelative(list, FRAME_REL_NEXT_CHILD, item))
-                    FrameSendMessage(item, ENTRY_MSG_SET_AGENT, msg, nullptr);
-            }
-            return 0;
+            SetGroupAgent(g, list, msg);
+            return true;
         case SKILL_LIST_GROUP_MSG_SET_VIEW:
-            SetView(*g, (unsigned)Word(msg));
-            return 0;
-        case SKILL_LIST_GROUP_MSG_SET_OPEN: {
-            const bool open = Word(msg) != 0;
-            if (open == g->open)
-                return 0;
-            g->open = open;
-            if (const FrameId header = FrameGetChild(hdr.frameId, SKILL_LIST_GROUP_CHILD_HEADER))
-                FrameSendMessage(header, UI_CTL_GROUP_HEADER_MSG_SET_OPEN, msg, nullptr);
-            if (list)
-                FrameShow(list, open);
-            FrameInvalidateLayout(hdr.frameId);
-            FrameUpdateLayout(hdr.frameId);
-            return 0;
-        }
-        case FRAME_MSG_CHILD_NOTIFY: {
-            const auto * n = static_cast<const FrameNotify *>(msg);
-            if (n->childId == SKILL_LIST_GROUP_CHILD_HEADER) {
-                if (n->notifyId == UI_CTL_GROUP_HEADER_NOTIFY_TOGGLED)
-                    FrameNotifyParent(hdr.frameId, 11, 0, nullptr);
-                else if (n->notifyId == UI_CTL_GROUP_HEADER_NOTIFY_TEXT_READY)
-                    FrameNotifyParent(hdr.frameId, 12, 1, AsMsg(1));
-                return 0;
-            }
-            if (n->childId != SKILL_LIST_GROUP_CHILD_ENTRIES)
-                break;
-            if (n->notifyId == CTL_FRAMELIST_NOTIFY_DESELECTED) {
-                FrameNotifyParent(hdr.frameId, 8, 0, nullptr);
-                return 0;
-            }
-            if (n->notifyId == CTL_FRAMELIST_NOTIFY_SELECTED) {
-                const FrameId self = hdr.frameId;
-                FrameNotifyParent(self, 7, 0, nullptr);
-                if (FrameIsValid(self)) {
-                    SkillListEntry entry = {};
-                    if (const FrameId item = CtlFrameListGetItemFrameId(n->frameId, (int32_t)n->value))
-                        FrameSendMessage(item, ENTRY_MSG_GET_ENTRY, nullptr, &entry);
-                    FrameNotifyParent(self, 13, 0, &entry);
-                }
-                return 0;
-            }
-            if (n->notifyId == CTL_FRAMELIST_NOTIFY_ITEM && n->value) {
-                const auto * item = reinterpret_cast<const FrameNotify *>((uintptr_t)n->value);
-                if (item->notifyId == ENTRY_NOTIFY_DRAG_SIZE)
-                    FrameNotifyParent(hdr.frameId, 9, item->value, item->param);
-                else if (item->notifyId == ENTRY_NOTIFY_DRAG_QUERY)
-                    FrameNotifyParent(hdr.frameId, 10, item->value, item->param);
-                else if (item->notifyId == ENTRY_NOTIFY_RESORT)
-                    FrameSendMessage(n->frameId, CTL_FRAMELIST_MSG_PLACE_ITEM, AsMsg((uint32_t)item->childId), nullptr);
-                else if (item->notifyId == ENTRY_NOTIFY_SELECT)
-                    CtlFrameListSetSelection(n->frameId, item->childId);
-                return 0;
-            }
-            break;
-        }
+            SetView(g, (unsigned)Word(msg));
+            return true;
+        case SKILL_LIST_GROUP_MSG_SET_OPEN:
+            SetOpen(g, list, msg);
+            return true;
+        case FRAME_MSG_CHILD_NOTIFY:
+            return OnGroupChildNotify(hdr.frameId, *static_cast<const FrameNotify *>(msg));
         case FRAME_MSG_LAYOUT: {
             const auto * l = static_cast<const FrameMsgLayout *>(msg);
             if (l->width > 0 && l->height > 0)
-                LayoutGroup(*g, l->width, l->height, nullptr);
-            return 0;
+                LayoutGroup(g, l->width, l->height, nullptr);
+            return true;
         }
         case FRAME_MSG_MEASURE: {
             const auto * m = static_cast<const FrameMsgMeasure *>(msg);
-            LayoutGroup(*g, m->width, m->height, m->size);
-            return 0;
+            LayoutGroup(g, m->width, m->height, m->size);
+            return true;
         }
         default:
-            break;
+            return false;
     }
+}
+
+} // namespace
+
+int32_t GmCtlSkillListGroupProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    Group * g = Rec<Group>(hdr);
+    if (hdr.msgId == FRAME_MSG_CREATE) {
+        ASSERT(!g);
+        CreateGroup(hdr, msg);
+        g = Rec<Group>(hdr);
+    } else if (hdr.msgId == FRAME_MSG_DESTROY && g) {
+        DestroyGroup(hdr, g);
+        g = nullptr;
+    }
+    if (g && OnGroupMessage(hdr, *g, msg, result))
+        return 0;
     return FrameDefProc(hdr, msg, result);
 }

@@ -9,7 +9,7 @@
 #include "engine/frame/frlocal.h"
 #include "engine/gr/grlocal.h"
 #include "engine/gr/grtest/grrecord.h"
-#include "engine/gr/grtest/grtestfiles.h"
+#include "engine/gr/writer/grwriter.h"
 #include "engine/map/map.h"
 #include "engine/map/writer/mapwriter.h"
 #include "zq/char/cli/charappear.h"
@@ -204,14 +204,14 @@ const GmMapFileOps s_fakeOps = {
 };
 
 std::vector<uint8_t> Tile (unsigned w, unsigned h) {
-    GrTestImage image;
+    GrWriterImage image;
     image.tag = "TGA ";
     image.format = GR_FORMAT_ARGB8888;
     image.x = w;
     image.y = h;
     image.levels = 1;
     image.pixels.assign((size_t)w * h * 4, 0x80);
-    return GrTestImageFile(image);
+    return GrWriterImageFile(image);
 }
 
 class Map : public uitest::Interface {
@@ -225,7 +225,7 @@ protected:
         In([&] {
             MapParams params;
             MapParamsCreate(&params, { 2 * CHUNK_DIMS, 2 * CHUNK_DIMS });
-            const MapBytes file = MapWriteTerrainMap({ 2 * CHUNK_DIMS, 2 * CHUNK_DIMS }, MapTestTerrain(params.rect, 0));
+            const MapBytes file = MapWriteTerrainMap({ 2 * CHUNK_DIMS, 2 * CHUNK_DIMS }, MapWriterTerrain(params.rect, 0));
             MsProgress progress;
             m_map = MapDataLoad(MAP_TYPE_CLIENT, L"test.map", 0, (unsigned)file.size(), file.data(), &progress);
             ASSERT_TRUE(m_map);

@@ -122,7 +122,7 @@ public:
         FrameCreate(m_frameId, 0x20300, PT_INVITE_CHILD_VIEW, UiCtlViewProc, &def, nullptr);
         FrameCreate(m_frameId, 0x20100, PT_INVITE_CHILD_BUTTON, PtInviteButtonProc, PtParam(2), nullptr);
         FrameCreate(m_frameId, 0x92e100, PT_INVITE_CHILD_EDIT, UiCtlEditProc, nullptr, nullptr);
-        for (uint32_t id : { UI_MSG_AGENT_SELECTED, UI_MSG_PARTY_HENCHMAN_ADDED, UI_MSG_PARTY_HENCHMAN_REMOVED, UI_MSG_PARTY_HERO_ADDED, UI_MSG_PARTY_HERO_REMOVED, UI_MSG_PARTY_FLAG_CHANGED, UI_MSG_PARTY_PLAYER_ADDED, UI_MSG_PARTY_PLAYER_REMOVED, UI_MSG_PARTY_LOCK_CHANGED })
+        for (uint32_t id : { UI_MSG_AGENT_SELECTED, UI_MSG_PARTY_HENCHMAN_ADDED, UI_MSG_PARTY_HENCHMAN_REMOVED, UI_MSG_PARTY_MEMBER_ADDED, UI_MSG_PARTY_HERO_REMOVED, UI_MSG_PARTY_FLAG_CHANGED, UI_MSG_PARTY_PLAYER_ADDED, UI_MSG_PARTY_PLAYER_REMOVED, UI_MSG_PARTY_LOCK_CHANGED })
             FrameSubscribe(m_frameId, id);
         SetTarget(AvGetTarget());
     }
@@ -197,7 +197,7 @@ public:
                 SetTarget(PtWord(msg, 0));
                 return;
             case UI_MSG_PARTY_HENCHMAN_ADDED:
-            case UI_MSG_PARTY_HERO_ADDED:
+            case UI_MSG_PARTY_MEMBER_ADDED:
                 if (const auto * entry = static_cast<const uint32_t *>(PtPointer(msg, 1)))
                     agent = entry[0];
                 break;

@@ -510,7 +510,7 @@ public:
             if (const PartyHero * hero = PartyCliGetHero(m_partyId, i); hero && hero->ownerId == m_playerId)
                 AddHero(hero);
         UpdateHeroAdd();
-        for (uint32_t id : { UI_MSG_HERO_ADDED, UI_MSG_PARTY_HERO_ADDED, UI_MSG_PARTY_HERO_REMOVED, UI_MSG_PARTY_CALLED_TARGET, UI_MSG_PARTY_PLAYER_FLAG0_SET, UI_MSG_PARTY_PLAYER_FLAG0_CLEARED })
+        for (uint32_t id : { UI_MSG_HERO_ADDED, UI_MSG_PARTY_MEMBER_ADDED, UI_MSG_PARTY_HERO_REMOVED, UI_MSG_PARTY_CALLED_TARGET, UI_MSG_PARTY_PLAYER_FLAG0_SET, UI_MSG_PARTY_PLAYER_FLAG0_CLEARED })
             FrameSubscribe(m_frameId, id);
     }
     void OnEnable (bool enabled) override { PtEnableRow(m_frameId, enabled, Child(PT_PLAYER_CHILD_NAME)); }
@@ -599,7 +599,7 @@ public:
             case UI_MSG_HERO_ADDED:
                 UpdateHeroAdd();
                 break;
-            case UI_MSG_PARTY_HERO_ADDED: {
+            case UI_MSG_PARTY_MEMBER_ADDED: {
                 const auto * hero = static_cast<const PartyHero *>(PtPointer(msg, 1));
                 if (PtWord(msg, 0) == m_partyId && hero && hero->ownerId == m_playerId)
                     AddHero(hero);

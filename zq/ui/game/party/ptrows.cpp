@@ -347,7 +347,7 @@ public:
                 Append(Line(TEXT_MEMBER_LINE, GmAgentProfessionText(h->agentId, true), CharCliAgentGetName(h->agentId)), &left);
         return m_text.Ptr();
     }
-    static constexpr uint32_t s_messages[] = { UI_MSG_PARTY_HENCHMAN_ADDED, UI_MSG_PARTY_HENCHMAN_REMOVED, UI_MSG_PARTY_HENCHMEN_CLEARED, UI_MSG_PARTY_HERO_ADDED, UI_MSG_PARTY_HERO_REMOVED, UI_MSG_PARTY_PLAYER_ADDED, UI_MSG_PARTY_PLAYER_REMOVED };
+    static constexpr uint32_t s_messages[] = { UI_MSG_PARTY_HENCHMAN_ADDED, UI_MSG_PARTY_HENCHMAN_REMOVED, UI_MSG_PARTY_HENCHMEN_CLEARED, UI_MSG_PARTY_MEMBER_ADDED, UI_MSG_PARTY_HERO_REMOVED, UI_MSG_PARTY_PLAYER_ADDED, UI_MSG_PARTY_PLAYER_REMOVED };
     bool IsStale (const FrameMsgHdr & hdr, const void * payload) override {
         for (uint32_t id : s_messages)
             if (id == hdr.msgId)

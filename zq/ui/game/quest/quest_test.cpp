@@ -128,7 +128,7 @@ protected:
         std::string records;
         const unsigned name = ConstMissionGetClientData(m_mission).nameTextId;
         for (unsigned id = 0; id < STRINGS; ++id)
-            records += TextTestPlain(StringOf(id, name));
+            records += TextWriterPlain(StringOf(id, name));
         ASSERT_TRUE(TestWriteFile(m_path, records));
         In([&] {
             TextSetDownloadFunc(nullptr, STRINGS);

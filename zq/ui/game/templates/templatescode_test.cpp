@@ -249,8 +249,8 @@ protected:
         constexpr uint32_t PROPOSED_SKILL = 44160, PROPOSED_EQUIP = 59955;
         std::string data;
         for (uint32_t id = 0; id <= PROPOSED_EQUIP; ++id)
-            data += TextTestPlain(id == PROPOSED_SKILL ? L"Ann's build" : id == PROPOSED_EQUIP ? L"Ann's gear"
-                                                                                               : L"");
+            data += TextWriterPlain(id == PROPOSED_SKILL ? L"Ann's build" : id == PROPOSED_EQUIP ? L"Ann's gear"
+                                                                                                 : L"");
         const std::wstring path = m_dir.Path(L"strings.dat");
         ASSERT_TRUE(TestWriteFile(path, data));
         In([&] {

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "base/rtl/exe/file.h"
-#include "engine/gr/grtest/grtestfiles.h"
+#include "engine/gr/writer/grwriter.h"
 #include "engine/model/mdlbloat.h"
 #include "engine/model/writer/mdlwriter.h"
 
@@ -30,8 +30,8 @@ inline bool BoxStore (FileId id, const std::vector<uint8_t> & bytes) {
 // A box of half width w and height h: each face four vertices with its
 // outward normal; the texture's left half colours the sides facing x, its
 // right half the others.
-inline mdltest::Geoset BoxGeoset (float w, float h) {
-    mdltest::Geoset g;
+inline mdlwriter::Geoset BoxGeoset (float w, float h) {
+    mdlwriter::Geoset g;
     g.material = 0;
     struct Face {
         float n[3];
@@ -66,7 +66,7 @@ inline mdltest::Geoset BoxGeoset (float w, float h) {
 // The model file id and its texture's id: the texture is 8 x 8, its left
 // half sideColor, its right half faceColor (ARGB).
 inline bool StoreBoxModel (FileId id, FileId textureId, uint32_t sideColor, uint32_t faceColor, const std::vector<uint32_t> & attachmentKeys) {
-    GrTestImage image;
+    GrWriterImage image;
     image.tag = "TGA ";
     image.format = GR_FORMAT_ARGB8888;
     image.x = image.y = 8;
@@ -75,17 +75,17 @@ inline bool StoreBoxModel (FileId id, FileId textureId, uint32_t sideColor, uint
         const uint32_t c = p % 8 < 4 ? sideColor : faceColor;
         image.pixels.insert(image.pixels.end(), { (uint8_t)c, (uint8_t)(c >> 8), (uint8_t)(c >> 16), (uint8_t)(c >> 24) });
     }
-    if (!BoxStore(textureId, GrTestImageFile(image)))
+    if (!BoxStore(textureId, GrWriterImageFile(image)))
         return false;
-    mdltest::Geometry geometry;
+    mdlwriter::Geometry geometry;
     geometry.flags = MDL_GEOMETRY_GEOSETS;
     geometry.layeredLayers = { 1 };
     geometry.geosets = { BoxGeoset(10, 72) };
-    mdltest::Skeleton skeleton;
+    mdlwriter::Skeleton skeleton;
     skeleton.attachmentKeys = attachmentKeys;
     skeleton.rotationWords = { 32768, 32768, 32768, 32768, 32768, 32768, 32768, 32768, 32768 };
     const std::vector<std::wstring> names = { L"a", L"b", L"c", L"d", L"e", L"f" };
-    return BoxStore(id, mdltest::RiffFile(MODEL_RIFF_TYPE, { { MODEL_CHUNK_PACKED_SKELETON, skeleton.Pack() }, { MODEL_CHUNK_PACKED_SOUND_NAMES, mdltest::NameList(names, 1) }, { MODEL_CHUNK_PACKED_SPAWN_NAMES, mdltest::NameList(names, 1) }, { MODEL_CHUNK_PACKED_GEOMETRY, geometry.Pack() }, { MODEL_CHUNK_PACKED_TEXTURE_NAMES, mdltest::NameList({ BoxIdPath(textureId) }, 1) }, { MODEL_CHUNK_PACKED_MATERIAL_NAMES, mdltest::NameList({ L"m" }, 1) } }));
+    return BoxStore(id, mdlwriter::RiffFile(MODEL_RIFF_TYPE, { { MODEL_CHUNK_PACKED_SKELETON, skeleton.Pack() }, { MODEL_CHUNK_PACKED_SOUND_NAMES, mdlwriter::NameList(names, 1) }, { MODEL_CHUNK_PACKED_SPAWN_NAMES, mdlwriter::NameList(names, 1) }, { MODEL_CHUNK_PACKED_GEOMETRY, geometry.Pack() }, { MODEL_CHUNK_PACKED_TEXTURE_NAMES, mdlwriter::NameList({ BoxIdPath(textureId) }, 1) }, { MODEL_CHUNK_PACKED_MATERIAL_NAMES, mdlwriter::NameList({ L"m" }, 1) } }));
 }
 
 } // namespace gmtest

@@ -14,7 +14,7 @@ public:
     GmFlatMap() {
         MapParams params;
         MapParamsCreate(&params, { 2 * CHUNK_DIMS, 2 * CHUNK_DIMS });
-        const TrnTestTerrain terrain = MapTestTerrain(params.rect, 0);
+        const TrnWriterTerrain terrain = MapWriterTerrain(params.rect, 0);
         const MapBytes file = MapWriteTerrainMap({ 2 * CHUNK_DIMS, 2 * CHUNK_DIMS }, terrain);
         MsProgress progress;
         m_map = MapDataLoad(MAP_TYPE_CLIENT, L"flat.map", 0, (unsigned)file.size(), file.data(), &progress);

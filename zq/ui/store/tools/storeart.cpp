@@ -6,7 +6,7 @@
 // every 64 texels; the banner's side pieces (64 by 64): orange and white
 // checks; the panels (128 by 128): a dark fill inside a green or blue
 // border; the backdrop's overlay (256 by 256): red and blue checks at half
-// alpha; the backdrop's five models (storeartmodels.h). All pictures in
+// alpha; the backdrop's five models (storeartwriter.h). All pictures in
 // the image layer's TGA files. With a folder, each of its files named by a
 // file id in eight hexadecimal digits (as a file server's folder holds
 // them: the local data set of tools/dataset, with the form file that lays
@@ -14,9 +14,9 @@
 // Exits 1 when the archive cannot be opened or a file not written.
 #include "base/rtl/exe/file.h"
 #include "base/rtl/handle.h"
-#include "engine/gr/grtest/grtestfiles.h"
 #include "engine/gr/img/img.h"
-#include "zq/ui/store/test/storeartmodels.h"
+#include "engine/gr/writer/grwriter.h"
+#include "zq/ui/store/writer/storeartwriter.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "engine/gr/grtest/grtestfiles.h"
+#include "engine/gr/writer/grwriter.h"
 
 #include "engine/gr/img/img.h"
 
@@ -26,7 +26,7 @@ const Writer s_writers[] = {
 
 } // namespace
 
-std::vector<uint8_t> GrTestImageFile (const GrTestImage & image) {
+std::vector<uint8_t> GrWriterImageFile (const GrWriterImage & image) {
     const Writer * writer = nullptr;
     for (const Writer & w : s_writers) {
         if (image.tag == w.tag)
@@ -55,14 +55,14 @@ std::vector<uint8_t> GrTestImageFile (const GrTestImage & image) {
     ImgByteArray out(65536);
     bool written = writer->write(bits, palette, image.format, dims, image.levels, &out);
     MemFree(bits);
-    // A writer that refuses the image leaves no file for the test to read.
+    // A writer that refuses the image leaves no file.
     if (!written)
         return {};
     std::vector<uint8_t> file(out.Ptr(), out.Ptr() + out.Count());
-    if (image.kind == IMG_DDS_KIND_CUBE && file.size() > GR_TEST_DDS_HEADER) {
+    if (image.kind == IMG_DDS_KIND_CUBE && file.size() > GR_WRITER_DDS_HEADER) {
         const uint32_t caps2 = 0x200 | 0xFC00;
-        std::memcpy(&file[GR_TEST_DDS_CAPS2], &caps2, 4);
-        std::vector<uint8_t> face(file.begin() + GR_TEST_DDS_HEADER, file.end());
+        std::memcpy(&file[GR_WRITER_DDS_CAPS2], &caps2, 4);
+        std::vector<uint8_t> face(file.begin() + GR_WRITER_DDS_HEADER, file.end());
         for (int i = 1; i < 6; ++i)
             file.insert(file.end(), face.begin(), face.end());
     }

@@ -1,5 +1,6 @@
-// For the graphics core's tests: image files made by the image library's
-// own writers from an image the test gives.
+// The image file writer (the data set's textures and art, and the tests'
+// image files): files made by the image library's own writers from an
+// image given as plain pixels.
 //
 // The tag picks the writer: "ATEX", "DDS ", "BMP ", "DCX ", "PCX ", "PSD ",
 // "TGA ". Any other tag gives a file of the tag's four bytes followed by
@@ -15,7 +16,7 @@
 #include <string>
 #include <vector>
 
-struct GrTestImage {
+struct GrWriterImage {
     std::string tag;
     uint32_t format;
     uint32_t x;
@@ -26,14 +27,14 @@ struct GrTestImage {
     std::vector<uint8_t> pixels; // level 0 first
 };
 
-std::vector<uint8_t> GrTestImageFile (const GrTestImage & image);
+std::vector<uint8_t> GrWriterImageFile (const GrWriterImage & image);
 
 // A TGA file of w by h texels, texel(x, y) giving each one's 32-bit ARGB
-// colour; the rows go as the pixels of GrTestImage do, y = 0 the bottom
+// colour; the rows go as the pixels of GrWriterImage do, y = 0 the bottom
 // row of the picture as it is shown.
 template <class TTexel>
-std::vector<uint8_t> GrTestArgbTgaFile (unsigned w, unsigned h, TTexel texel) {
-    GrTestImage image;
+std::vector<uint8_t> GrWriterArgbTgaFile (unsigned w, unsigned h, TTexel texel) {
+    GrWriterImage image;
     image.tag = "TGA ";
     image.format = GR_FORMAT_ARGB8888;
     image.x = w;
@@ -44,12 +45,12 @@ std::vector<uint8_t> GrTestArgbTgaFile (unsigned w, unsigned h, TTexel texel) {
             const uint32_t c = texel(x, y);
             image.pixels.insert(image.pixels.end(), { (uint8_t)c, (uint8_t)(c >> 8), (uint8_t)(c >> 16), (uint8_t)(c >> 24) });
         }
-    return GrTestImageFile(image);
+    return GrWriterImageFile(image);
 }
 
 // Offsets of header fields of the DDS files the writer makes.
-constexpr unsigned GR_TEST_DDS_HEIGHT = 12;
-constexpr unsigned GR_TEST_DDS_WIDTH = 16;
-constexpr unsigned GR_TEST_DDS_MIPS = 28;
-constexpr unsigned GR_TEST_DDS_CAPS2 = 112;
-constexpr unsigned GR_TEST_DDS_HEADER = 128;
+constexpr unsigned GR_WRITER_DDS_HEIGHT = 12;
+constexpr unsigned GR_WRITER_DDS_WIDTH = 16;
+constexpr unsigned GR_WRITER_DDS_MIPS = 28;
+constexpr unsigned GR_WRITER_DDS_CAPS2 = 112;
+constexpr unsigned GR_WRITER_DDS_HEADER = 128;

@@ -1,11 +1,12 @@
-// The store backdrop's generated models: packed model files of the model
-// library's test writer, each a box round the store's camera textured with
-// a generated picture of its own, written into a data archive.
+// The store backdrop's art writer (the data set's and storeart's): its
+// generated models, packed model files of the model writer, each a box
+// round the store's camera textured with a generated picture of its own,
+// written into a data archive.
 #pragma once
 
 #include "base/rtl/exe/file.h"
-#include "engine/gr/grtest/grtestfiles.h"
 #include "engine/gr/img/img.h"
+#include "engine/gr/writer/grwriter.h"
 #include "engine/model/mdlbloat.h"
 #include "engine/model/writer/mdlwriter.h"
 
@@ -16,7 +17,7 @@
 // A TGA file of the image layer, w by h texels of 32-bit ARGB colours.
 template <class TTexel>
 std::vector<uint8_t> StoreArtImageFile (unsigned w, unsigned h, TTexel texel) {
-    return GrTestArgbTgaFile(w, h, texel);
+    return GrWriterArgbTgaFile(w, h, texel);
 }
 
 inline bool StoreArtWriteFile (HArchive archive, FileId id, const std::vector<uint8_t> & file) {
@@ -36,31 +37,9 @@ inline bool StoreArtWriteFile (HArchive archive, FileId id, const std::vector<ui
 // the texture of the id given, twice across a face, blended over what lies
 // behind by the alpha the store gives the model.
 inline std::vector<uint8_t> StoreArtBackdropFile (FileId texture) {
-    mdltest::Geoset box;
     constexpr float H = 150;
-    for (unsigned axis = 0; axis < 3; ++axis) {
-        for (float side : { -H, H }) {
-            const uint16_t first = (uint16_t)box.VertexCount();
-            for (unsigned c = 0; c < 4; ++c) {
-                float p[3];
-                p[axis] = side;
-                p[(axis + 1) % 3] = c & 1 ? H : -H;
-                p[(axis + 2) % 3] = c & 2 ? H : -H;
-                float n[3] = { 0, 0, 0 };
-                n[axis] = side < 0 ? 1.0f : -1.0f;
-                box.positions.insert(box.positions.end(), { p[0], p[1], p[2] });
-                box.normals.insert(box.normals.end(), { n[0], n[1], n[2] });
-                box.uvs.insert(box.uvs.end(), { c & 1 ? 2.0f : 0.0f, c & 2 ? 2.0f : 0.0f });
-            }
-            for (uint16_t i : { 0, 1, 2, 2, 1, 3 })
-                box.indices.push_back((uint16_t)(first + i));
-        }
-    }
-    box.groupVertices = { (uint16_t)box.VertexCount() };
-    box.boneCounts = { 1 };
-    box.boneIndices = { 0 };
-    box.material = 0;
-    mdltest::Geometry geometry;
+    const mdlwriter::Geoset box = mdlwriter::Box(0, H, H, H, 2, true);
+    mdlwriter::Geometry geometry;
     geometry.flags = MDL_GEOMETRY_GEOSETS;
     geometry.layeredLayers = { 1 };
     geometry.geosets = { box };
@@ -83,18 +62,13 @@ inline std::vector<uint8_t> StoreArtBackdropFile (FileId texture) {
     };
     wchar_t path[FILE_ID_PATH_CHARS];
     FileMakeIdPath(texture, path);
-    const std::vector<std::wstring> names = { L"a", L"b", L"c", L"d", L"e", L"f" };
-    // The writer's skeleton held still: its first bone (the box's) keeps
-    // the identity rotation and moves nowhere.
-    mdltest::Skeleton still;
-    still.rotationWords.assign(9, 32768);
-    still.damage = [] (mdltest::Writer * w) {
-        const float moved[3] = { 9, 8, 7 };
-        auto at = std::search(w->b.begin(), w->b.end(), (const uint8_t *)moved, (const uint8_t *)moved + sizeof(moved));
-        if (at != w->b.end())
-            std::fill(at, at + sizeof(moved), (uint8_t)0);
-    };
-    return mdltest::RiffFile(MODEL_RIFF_TYPE, { { MODEL_CHUNK_PACKED_SKELETON, still.Pack() }, { MODEL_CHUNK_PACKED_SOUND_NAMES, mdltest::NameList(names, 1) }, { MODEL_CHUNK_PACKED_SPAWN_NAMES, mdltest::NameList(names, 1) }, { MODEL_CHUNK_PACKED_GEOMETRY, geometry.Pack() }, { MODEL_CHUNK_PACKED_TEXTURE_NAMES, mdltest::NameList({ path }, 1) }, { MODEL_CHUNK_PACKED_MATERIAL_NAMES, mdltest::NameList({ L"m" }, 1) } });
+    // The box's bone keeps still.
+    mdlwriter::ModelFile model;
+    model.skeleton = mdlwriter::StillSkeleton();
+    model.geometry = geometry;
+    model.textures = { path };
+    model.materials = { L"m" };
+    return model.Pack();
 }
 
 // The store's five backdrop models and their textures (ids
