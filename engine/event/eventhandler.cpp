@@ -13,6 +13,15 @@ namespace {
 // Every timer handler receives this all-zero header.
 const EventHdr s_timerHdr = {};
 
+EventTimerNode * NewTimerNode (EventContext * context) {
+    return new (context->m_timerPool.PoolAlloc()) EventTimerNode;
+}
+
+void FreeTimerNode (EventContext * context, EventTimerNode * node) {
+    node->~EventTimerNode();
+    context->m_timerPool.PoolFree(node);
+}
+
 EventContext * ActiveContext () {
     PropContext * property = PropContextGet();
     return property ? static_cast<EventContext *>(property->m_slots[PROP_SLOT_EVENT]) : nullptr;
@@ -83,7 +92,7 @@ void EventSetTimer (float seconds, FEventHandler handler, uint32_t param) {
     EventContext * context = ActiveContext();
     ASSERT(context);
     ASSERT(handler);
-    EventTimerNode * node = new EventTimerNode;
+    EventTimerNode * node = NewTimerNode(context);
     node->m_handler = handler;
     node->m_param = param;
     node->m_setTime = context->m_timeBase;
@@ -104,7 +113,7 @@ void EventKillTimer (FEventHandler handler, uint32_t param) {
     for (unsigned index = 0; index < timers.Count(); ++index) {
         EventTimerNode * node = timers.m_array[index];
         if (node->m_handler == handler && node->m_param == param) {
-            delete node;
+            FreeTimerNode(context, node);
             return;
         }
     }
@@ -117,7 +126,7 @@ void EventFireTimers (EventContext * context, uint32_t timeBase) {
             break;
         EventTimerData data = { node->m_param, (float)(uint32_t)(timeBase - node->m_setTime) / 1000.0f };
         FEventHandler handler = node->m_handler;
-        delete node;
+        FreeTimerNode(context, node);
         ASSERT(handler);
         handler(s_timerHdr, &data);
     }
@@ -125,8 +134,9 @@ void EventFireTimers (EventContext * context, uint32_t timeBase) {
 
 void EventHandlersDestroy (EventContext * context) {
     while (EventTimerNode * node = context->m_timers.PriqRoot())
-        delete node;
+        FreeTimerNode(context, node);
     context->m_timers.PriqClear();
+    context->m_timerPool.PoolDestroy();
     for (TList<EventHandlerNode> & list : context->m_handler) {
         while (EventHandlerNode * node = list.Head())
             delete node;

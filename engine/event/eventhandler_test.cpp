@@ -246,6 +246,27 @@ TEST_F(Handlers, TimerOfZeroSecondsSetWhileFiringFiresInTheSamePass) {
     EXPECT_EQ(Calls().size(), 3u);
 }
 
+unsigned s_quietRearms;
+void QuietRearm (const EventHdr &, const void *) {
+    if (s_quietRearms--)
+        EventSetTimer(0, QuietRearm, 0);
+}
+
+// A timer set again from its own handler takes the node it fired from:
+// a thousand firings allocate nothing.
+TEST_F(Handlers, ATimerSetAgainEachTimeItFiresAllocatesNothing) {
+    s_quietRearms = 1;
+    In(m_context, [] { EventSetTimer(0, QuietRearm, 0); });
+    Idle(1001);
+    s_quietRearms = 1000;
+    In(m_context, [] { EventSetTimer(0, QuietRearm, 0); });
+    MemResetLargestRequest();
+    Idle(1002);
+    EXPECT_EQ(s_quietRearms, ~0u) << "every firing ran";
+    EXPECT_EQ(MemGetLargestRequest(), 0u) << "no allocation";
+    EXPECT_EQ(m_context->m_timers.Count(), 0u);
+}
+
 TEST_F(Handlers, TimerOfAContextThatIsNotInteractiveWakesIt) {
     F().ms = 2000;
     EventContext * other = Create(0);

@@ -230,6 +230,9 @@ struct EventContext {
     TList<EventHandlerNode> m_handler[EVENTS];
     CEventQueue m_eventQueue;
     CEventQueue m_streamQueue;
+    // The timers' nodes (ahead of the queue, which it outlives): a timer
+    // set again each time it fires reuses one.
+    TPool<EventTimerNode> m_timerPool;
     TPriq<EventTimerNode> m_timers;
     TBasePriorityLink<EventContext> m_schedule;
     uint32_t m_due = 0;

@@ -58,6 +58,11 @@ struct CacheState {
     TArray<HGrModel> m_models;
     TArray<Frame *> m_frames;
     TArray<HGrModel> m_slots[FRAME_CONTENT_LAYERS + 1];
+    // The popups and overlays of a draw list's build, and the counts and
+    // list its ordering by depth goes through, kept between builds.
+    std::vector<Frame *> m_raised = std::vector<Frame *>(64);
+    std::vector<unsigned> m_depthStarts;
+    TArray<Frame *> m_ordered;
 };
 
 CacheState & S () {
@@ -97,7 +102,7 @@ void BuildDrawList () {
         return;
     uint32_t deepest = 0;
     Visit(IFrameGetRoot(), 0, &deepest);
-    std::vector<Frame *> raised(64);
+    std::vector<Frame *> & raised = s.m_raised;
     for (int table = 0; table < 2; ++table) {
         unsigned count;
         for (;;) {
@@ -110,8 +115,19 @@ void BuildDrawList () {
             Visit(raised[i], deepest + 1, &deepest);
     }
     // Frames of one depth keep the order in which they were visited, so
-    // drawing and hit testing do not change from run to run.
-    std::stable_sort(s.m_drawList.begin(), s.m_drawList.end(), [] (const Frame * a, const Frame * b) { return a->cacheDepth < b->cacheDepth; });
+    // drawing and hit testing do not change from run to run: a counting
+    // sort by depth, which is stable.
+    std::vector<unsigned> & starts = s.m_depthStarts;
+    starts.assign((size_t)deepest + 2, 0);
+    for (const Frame * frame : s.m_drawList)
+        ++starts[(size_t)frame->cacheDepth + 1];
+    for (size_t d = 1; d < starts.size(); ++d)
+        starts[d] += starts[d - 1];
+    TArray<Frame *> & ordered = s.m_ordered;
+    ordered.ArraySetCount(s.m_drawList.Count());
+    for (Frame * frame : s.m_drawList)
+        ordered[starts[frame->cacheDepth]++] = frame;
+    MemCopy(s.m_drawList.Ptr(), ordered.Ptr(), s.m_drawList.Count() * sizeof(Frame *));
     s.m_drawCount = s.m_drawList.Count();
     for (unsigned i = 0; i < s.m_drawCount; ++i)
         s.m_drawList[i]->cacheIndex = i;

@@ -13,6 +13,7 @@
 #include "base/rtl/mem.h"
 #include "base/rtl/prop.h"
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -488,8 +489,19 @@ HGrGeoset GrGeosetCreateCopy (HGrGeoset source, unsigned indexCount, const uint1
     return CreateHandle(CreateObject(data));
 }
 
+namespace {
+
+std::atomic<uint32_t> s_groupSerial;
+
+} // namespace
+
+uint32_t IGrGeosetGetGroupSerial () {
+    return s_groupSerial.load(std::memory_order_relaxed);
+}
+
 bool GrGeosetSetIndices (HGrGeoset geoset, unsigned indexCount, const uint16_t indices[], unsigned activeVertexCount, uint32_t flags) {
     IGrNoteChange();
+    s_groupSerial.fetch_add(1, std::memory_order_relaxed);
     CIGrGeoset * ptr = IGrGeosetFromHandle(geoset);
     ASSERT(ptr);
     GrGeosetData * data = CopyData(*ptr->m_data, indexCount, indices, flags);

@@ -98,6 +98,9 @@ CIGrGeoset * IGrGeosetCreate (unsigned vertexCount, uint32_t vertexFvf, const vo
 void IGrGeosetAddRef (CIGrGeoset * geoset);
 void IGrGeosetRelease (CIGrGeoset * geoset);
 unsigned IGrGeosetGetGroupCount (const CIGrGeoset * geoset);
+// Counts the calls that change a geometry set's group count (new indices):
+// a layout made at one count is good while the count stays.
+uint32_t IGrGeosetGetGroupSerial ();
 unsigned IGrGeosetGetIndexCount (const CIGrGeoset * geoset);
 // The active vertex count.
 unsigned IGrGeosetGetVertexCount (const CIGrGeoset * geoset);

@@ -38,23 +38,27 @@ struct DynasetBound {
 
 class CIGrModel : public CIGrIdObject {
 public:
-    uint32_t m_cachedCount = 0;
+    // What queueing the model for a frame reads, side by side: a frame
+    // queues thousands of models, and each touches as few lines as it can.
     TArray<DynasetBound> m_dynasetToBound;
-    TArray<GrBound> m_combinedBound;
+    uint32_t m_renderRefCount = 0;
+    // The geometry sets' group serial the layout was last checked at.
+    uint32_t m_layoutSerial = 0;
     uint32_t m_combinedDirty = 0;
+    uint32_t m_layer = 0;
+    GrViewState * m_frustum = nullptr;
+    CIGrLightZone * m_lightZone = nullptr;
+    GrSubmodel * m_submodel = nullptr;
+    unsigned m_submodelCount = 0;
+    uint32_t m_cachedCount = 0;
+    TArray<GrBound> m_combinedBound;
     TArray<uint32_t> m_offsets;
     TArray<GrMatrix> m_combined{ 16 };
     TArray<GrSphere> m_combinedTransformedBound;
     TArray<uint32_t> m_instructions;
     TArray<uint32_t> m_worldToCombined;
     uint32_t m_debugId = 0;
-    GrViewState * m_frustum = nullptr;
-    CIGrLightZone * m_lightZone = nullptr;
-    uint32_t m_layer = 0;
     TArray<GrMatrix> m_bumpEnv{ 4 };
-    uint32_t m_renderRefCount = 0;
-    GrSubmodel * m_submodel = nullptr;
-    unsigned m_submodelCount = 0;
     TArray<GrMatrix> m_texture{ 4 };
 
     CIGrModel()
@@ -155,7 +159,17 @@ void GrowZeroed (TArray<GrMatrix> * array, unsigned count) {
 }
 
 // Lays out the combined slots and writes the instruction stream.
+void CountGeometry (CIGrModel * model) {
+    for (unsigned i = 0; i < model->m_submodelCount; ++i) {
+        GrSubmodel & sub = model->m_submodel[i];
+        sub.geosetTriangles = sub.geoset ? IGrGeosetGetIndexCount(sub.geoset) / 3 : 0;
+        sub.geosetVertices = sub.geoset ? IGrGeosetGetVertexCount(sub.geoset) : 0;
+    }
+}
+
 void BuildCombine (CIGrModel * model) {
+    model->m_layoutSerial = IGrGeosetGetGroupSerial();
+    CountGeometry(model);
     unsigned count = model->m_submodelCount;
     unsigned worldCount = 0;
     model->m_offsets.ArraySetCount(count + 1);
@@ -262,8 +276,14 @@ void RestoreWorld (CIGrModel * model, const TArray<GrMatrix> & world) {
     model->m_combinedDirty = 1;
 }
 
+// The world matrices kept across a layout's rebuild, and the geometry a
+// model takes: lists kept from call to call (the graphics core runs on one
+// thread, and neither call reaches the other).
+TArray<GrMatrix> s_worldKept;
+TArray<CIGrIdObject *> s_geometryTaken;
+
 void RebuildKeepingWorld (CIGrModel * model) {
-    TArray<GrMatrix> world;
+    TArray<GrMatrix> & world = s_worldKept;
     SaveWorld(model, &world);
     BuildCombine(model);
     RestoreWorld(model, world);
@@ -273,6 +293,13 @@ void RebuildKeepingWorld (CIGrModel * model) {
 // (GrGeosetSetIndices): a layout made for another count is made again, so
 // that no group reads past its submodel's run of matrices.
 void RefreshLayout (CIGrModel * model) {
+    // No geometry set's group count has changed since the layout was made
+    // or last checked: it stands.
+    const uint32_t serial = IGrGeosetGetGroupSerial();
+    if (model->m_layoutSerial == serial)
+        return;
+    model->m_layoutSerial = serial;
+    CountGeometry(model);
     for (unsigned i = 0; i < model->m_submodelCount; ++i) {
         const GrSubmodel & sub = model->m_submodel[i];
         if (sub.geoset && IGrGeosetGetGroupCount(sub.geoset) != model->m_offsets[i + 1] - model->m_offsets[i]) {
@@ -670,13 +697,13 @@ void GrModelSetGeosets (HGrModel model, unsigned count, const HGrGeoset geosets[
     ASSERT(count);
     ASSERT(geosets);
     ASSERT(count <= ptr->m_submodelCount);
-    TArray<CIGrIdObject *> geometry;
+    TArray<CIGrIdObject *> & geometry = s_geometryTaken;
     geometry.ArraySetCount(count);
     for (unsigned i = 0; i < count; ++i) {
         geometry[i] = GeometryOf(geosets[i]);
         ASSERT(geometry[i]);
     }
-    TArray<GrMatrix> world;
+    TArray<GrMatrix> & world = s_worldKept;
     SaveWorld(ptr, &world);
     for (unsigned i = 0; i < count; ++i) {
         GrSubmodel & sub = ptr->m_submodel[i];
@@ -932,8 +959,8 @@ void IGrModelQueue (uint32_t deviceId, CIGrModel * model, float layerTriangles[9
             continue;
         unsigned triangles, vertices;
         if (sub.geoset) {
-            triangles = IGrGeosetGetIndexCount(sub.geoset) / 3;
-            vertices = IGrGeosetGetVertexCount(sub.geoset);
+            triangles = sub.geosetTriangles;
+            vertices = sub.geosetVertices;
         } else {
             auto * dynamic = static_cast<GrDynamicGeometry *>(sub.dynamic);
             unsigned indices = dynamic->GetIndexCount();

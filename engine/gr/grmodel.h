@@ -137,6 +137,10 @@ struct GrSubmodel {
     CIGrGeoset * geosetPick;
     CIGrMaterial * material;
     uint32_t shown;
+    // A geometry set's triangles and vertices as of the model's last
+    // layout check, so that queueing need not read the set itself.
+    uint32_t geosetTriangles;
+    uint32_t geosetVertices;
 };
 
 CIGrModel * IGrModelFromHandle (HGrModel model);

@@ -299,12 +299,15 @@ void GrTransformSetBasis (unsigned transform, const float row0[4], const float r
         { row1[0], row1[1], row1[2], row1[3] },
         { row2[0], row2[1], row2[2], row2[3] },
     };
-    float inverse[3][4];
-    for (unsigned j = 0; j < 3; ++j) {
-        inverse[j][0] = row0[j];
-        inverse[j][1] = row1[j];
-        inverse[j][2] = row2[j];
-        inverse[j][3] = -(row0[j] * row0[3] + row1[j] * row1[3] + row2[j] * row2[3]);
+    // Only the projection's mirror takes the inverse.
+    float inverse[3][4] = {};
+    if (transform == GR_TRANSFORM_PROJECTION) {
+        for (unsigned j = 0; j < 3; ++j) {
+            inverse[j][0] = row0[j];
+            inverse[j][1] = row1[j];
+            inverse[j][2] = row2[j];
+            inverse[j][3] = -(row0[j] * row0[3] + row1[j] * row1[3] + row2[j] * row2[3]);
+        }
     }
     MultiplyOp(transform, rows, GR_MATRIX_ROTATION, inverse);
 }

@@ -178,9 +178,9 @@ TEST_F(MapFrameTest, OnlyAMovedCameraMarksTheOverlays) {
 }
 
 // Overlays on the terrain get a model of the ground under them (the sized
-// kind's circle, the rectangle turned by its direction), made again only
-// when they move; one off the map, or on a prop plane the path map does
-// not know, has none.
+// kind's circle, the rectangle turned by its direction), which takes the
+// new ground when they move; one off the map, or on a prop plane the path
+// map does not know, has none.
 TEST_F(MapFrameTest, OverlaysLieOnTheTerrainUnderThem) {
     MapRecord * map = MapGetRecord();
     MapUpdate(0.1f, { 0, -1000, -500 }, { 0, 0, 0 }, UP, nullptr);
@@ -207,10 +207,29 @@ TEST_F(MapFrameTest, OverlaysLieOnTheTerrainUnderThem) {
     MapOverlayAddModels(map->overlays, 0.1f, &models);
     ASSERT_EQ(models.Count(), 2u);
     EXPECT_EQ(models[0], first) << "not moved: the same model";
+    auto centreX = [] (HGrModel model) {
+        unsigned count = 0;
+        const GrSphere * spheres = nullptr;
+        IGrModelGetBounds(IGrModelFromHandle(model), &count, &spheres);
+        return count ? spheres[0].x : NAN;
+    };
+    EXPECT_NEAR(centreX(first), 100, 20);
     MapOverlaySetPosition(sized, { 900, 100, 0, 0 }, { 1, 0 });
     models.ArrayTruncate(0);
     MapOverlayAddModels(map->overlays, 0.1f, &models);
     ASSERT_EQ(models.Count(), 2u);
+    EXPECT_EQ(models[0], first) << "moved: the same model";
+    {
+        // Over the ground a new overlay there gets.
+        HMapOverlay there = MapOverlayCreateSized(40, 1, textures, nullptr);
+        MapOverlaySetPosition(there, { 900, 100, 0, 0 }, { 1, 0 });
+        TArray<HGrModel> both;
+        MapOverlayAddModels(map->overlays, 0.1f, &both);
+        ASSERT_EQ(both.Count(), 3u);
+        EXPECT_GT(centreX(first), 800);
+        EXPECT_EQ(centreX(first), centreX(both[2]));
+        HandleClose(there);
+    }
     MapOverlayHide(rect);
     models.ArrayTruncate(0);
     MapOverlayAddModels(map->overlays, 0.1f, &models);

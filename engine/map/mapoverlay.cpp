@@ -247,8 +247,11 @@ void IMapOverlayBuildModel (MapOverlay * o) {
     }
     if (o->model && !changed)
         return;
-    HandleCloseSafe(o->model);
-    o->model = nullptr;
+    if (o->model) {
+        // New ground under a model already made: the model takes it.
+        GrModelSetGeosets(o->model, 1, &o->geoset);
+        return;
+    }
     if (!o->material)
         IMapOverlayBuildMaterial(o);
     if (!o->material)

@@ -230,6 +230,18 @@ bool DsStoreInstalledFiles (const wchar_t archivePath[]) {
             (void)ArchiveDeleteFile(archive, AppStringFileId(language, entry.first));
     }
     (void)ArchiveDeleteFile(archive, APP_FORMS_FILE_ID);
+    // So are the world's files (the maps, the props' models and textures,
+    // the sounds) and the characters' data files the file server serves: a
+    // file id's content never changes for the program, which keeps what it
+    // fetched, so an older data set's copy stayed in use after the data set
+    // changed (the old map and its rock). Those stored below are written
+    // again.
+    for (const DsFile & f : DsWorldFiles())
+        (void)ArchiveDeleteFile(archive, f.id);
+    for (const DsSignal & s : DsWorldSignals())
+        (void)ArchiveDeleteFile(archive, s.id);
+    for (const DsFile & f : DsAppearanceFiles())
+        (void)ArchiveDeleteFile(archive, f.id);
     ok = DsWriteArt(store) && ok;
     ok = DsWriteStoreBackdrops(store) && ok;
     ok = DsWritePregameStage(store) && ok;

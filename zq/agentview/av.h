@@ -206,6 +206,9 @@ void AvCharShowCape (AgentId agent, bool on);
 void AvCharTransform (AgentId agent, uint32_t classId);
 void AvCharEndTransform (AgentId agent);
 void AvCharRefreshAppearance (AgentId agent);
+// The character's display name changed: its name tag follows at once (a
+// shown tag takes the new name, or goes with a name that is gone).
+void AvCharRefreshName (AgentId agent);
 // A copy of the character's look for a window (its form's, a player's
 // with the slots' items, or a monster's), playing the copy's sequence;
 // false with both null without one. The caller closes both handles.

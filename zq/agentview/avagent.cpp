@@ -394,6 +394,7 @@ void AvAgent::RepostTag(uint32_t oldFlags, uint32_t newFlags, bool force) {
     const AvTagState before = AvGetTagState(oldFlags);
     const AvTagState after = AvGetTagState(newFlags);
     if (before.shown && !after.shown) {
+        m_tagPosted = false;
         FrameBroadcast(UI_MSG_AGENT_TAG_HIDE, reinterpret_cast<void *>(static_cast<uintptr_t>(m_agent)), nullptr);
         return;
     }
@@ -403,12 +404,26 @@ void AvAgent::RepostTag(uint32_t oldFlags, uint32_t newFlags, bool force) {
         return;
     AvTagInfo name, title = {};
     GetNameInfo(&name, (newFlags & AV_FLAG_HOVER) ? &title : nullptr);
-    if (!name.text)
+    // A name that is gone, empty or no coded text shows no tag: a tag
+    // shown before goes rather than keep the old name, and the next
+    // usable one shows it again.
+    if (!name.text || !TextValidateCoded(name.text)) {
+        if (name.text && name.text[0])
+            AvLog(2, "(AgentId=%u) name tag: the name is no coded text", (unsigned)m_agent);
+        if (m_tagPosted) {
+            m_tagPosted = false;
+            FrameBroadcast(UI_MSG_AGENT_TAG_HIDE, reinterpret_cast<void *>(static_cast<uintptr_t>(m_agent)), nullptr);
+        }
         return;
+    }
+    if (title.text && !TextValidateCoded(title.text))
+        title = {};
     const bool targeted = (newFlags & AV_FLAG_TARGETED) != 0;
     const uint32_t plain = (name.style != 0 || !after.nearbyOnly || targeted) ? 1 : 0;
     AvMsgTag msg = { m_agent, plain, plain, name.text, after.kind, (after.nearbyOnly && !targeted) ? name.nearbyColor : name.color, name.extra, (newFlags & AV_FLAG_HOVER) << 8, title.text, title.color, title.extra };
-    FrameBroadcast(before.shown == after.shown ? UI_MSG_AGENT_TAG_UPDATE : UI_MSG_AGENT_TAG_SHOW, &msg, nullptr);
+    const uint32_t msgId = m_tagPosted ? UI_MSG_AGENT_TAG_UPDATE : UI_MSG_AGENT_TAG_SHOW;
+    m_tagPosted = true;
+    FrameBroadcast(msgId, &msg, nullptr);
 }
 
 bool AvAgent::CanPostFloater() const {

@@ -236,6 +236,9 @@ private:
     void CloseMarker ();
 
     AgentId m_agent;
+    // Whether the interface holds a tag of this record's (shown, not
+    // hidden since).
+    bool m_tagPosted = false;
     HMapOverlay m_selectMarker = nullptr;
     float m_groundHeight = 0;
     // Per model axis {size, extent}, scaled.

@@ -227,6 +227,40 @@ TEST_F(AgentView, LeavingTheFocusRadiusHidesANearbyTag) {
     EXPECT_EQ(PostedMsgs(), (std::vector<Posted>{ { UI_MSG_AGENT_TAG_SHOW, AV_TAG_KIND_TARGETED }, { UI_MSG_AGENT_TAG_UPDATE, AV_TAG_KIND_HOVER }, { UI_MSG_AGENT_TAG_UPDATE, AV_TAG_KIND_TARGETED } }));
 }
 
+// A name that is gone, empty or plain (no coded text: the tag's line
+// would stop the decoding) shows no tag; a tag shown before goes at the
+// next change rather than keep the old name, and a usable name brings it
+// back.
+TEST_F(AgentView, ANameGoneEmptyOrUncodedShowsNoTag) {
+    const struct {
+        const char * why;
+        const wchar_t * name;
+    } cases[] = { { "gone", nullptr }, { "empty", L"" }, { "plain", L"Ode Vane" } };
+    for (const auto & c : cases) {
+        SCOPED_TRACE(c.why);
+        CTestRecord * r = Add(1, 10, 0);
+        ManagerSetTagNearbyMask(AV_TYPE_GADGET);
+        ManagerUpdate(0.1f);
+        ASSERT_TRUE(r->IsTagShown());
+        if (c.name)
+            r->name = c.name;
+        else
+            r->named = false;
+        PostedMsgs().clear();
+        r->SetHover(true);
+        EXPECT_EQ(PostedMsgs(), (std::vector<Posted>{ { UI_MSG_AGENT_TAG_HIDE, 1 } }));
+        PostedMsgs().clear();
+        r->SetHover(false);
+        EXPECT_TRUE(PostedMsgs().empty());
+        r->named = true;
+        r->name = TextEncodeFormat(8, 7, L"Ode Vane", 0);
+        r->SetTargeted(true);
+        EXPECT_EQ(PostedMsgs(), (std::vector<Posted>{ { UI_MSG_AGENT_TAG_SHOW, AV_TAG_KIND_TARGETED } }));
+        ManagerDestroyAgent(r);
+        ManagerSetTagNearbyMask(0);
+    }
+}
+
 TEST_F(AgentView, FloatersOnlyNearTheEyeWhileShownAndOpaque) {
     CTestRecord * near = Add(1, 100, 0);
     CTestRecord * far = Add(2, 5001, 0);

@@ -86,7 +86,11 @@ void SinkRefresh (uint32_t agent) {
     AvCharRefreshAppearance(agent);
 }
 
-const CharViewSink s_viewSink = { SinkCreate, SinkCreateEx, SinkDestroy, SinkEquip, SinkRefresh, SinkFocus, SinkExists };
+void SinkRenamed (uint32_t agent) {
+    AvCharRefreshName(agent);
+}
+
+const CharViewSink s_viewSink = { SinkCreate, SinkCreateEx, SinkDestroy, SinkEquip, SinkRefresh, SinkFocus, SinkExists, SinkRenamed };
 
 } // namespace
 
@@ -990,6 +994,11 @@ bool AvCharAppearanceCopy (AgentId agent, HModel * outModel, HHandle * outCompos
 void AvCharRefreshAppearance (AgentId agent) {
     if (CCharData * view = ActionView(agent, "AvCharRefreshAppearance"))
         view->RefreshAppearance();
+}
+
+void AvCharRefreshName (AgentId agent) {
+    if (CCharData * view = ActionView(agent, "AvCharRefreshName"))
+        view->RepostTag(view->GetFlags(), view->GetFlags(), true);
 }
 
 void AvCharRefreshHands (AgentId agent, bool clear) {

@@ -671,6 +671,31 @@ TEST_F(CharView, TheNameTagIsTheCharacterClientsNameInItsColour) {
     EXPECT_STREQ(name.text, L"Tomas");
 }
 
+// A change of the character's name reaches its shown tag at once: the new
+// name as an update, a name gone hides the tag, and a name again shows it.
+TEST_F(CharView, ARenameReachesTheShownTagAtOnce) {
+    const std::wstring ayla = TextEncodeFormat(8, 7, L"Ayla", 0), bryn = TextEncodeFormat(8, 7, L"Bryn", 0);
+    ASSERT_TRUE(CharCliAgentSetName(5, ayla.c_str()));
+    CCharData * record = Create(5);
+    ASSERT_TRUE(record);
+    record->SetTargeted(true);
+    ASSERT_EQ(PostedMsgs().back(), (Posted{ UI_MSG_AGENT_TAG_SHOW, AV_TAG_KIND_TARGETED }));
+    const struct {
+        const wchar_t * name;
+        Posted posted;
+    } steps[] = {
+        { bryn.c_str(), { UI_MSG_AGENT_TAG_UPDATE, AV_TAG_KIND_TARGETED } },
+        { nullptr, { UI_MSG_AGENT_TAG_HIDE, 5 } },
+        { ayla.c_str(), { UI_MSG_AGENT_TAG_SHOW, AV_TAG_KIND_TARGETED } },
+    };
+    for (const auto & step : steps) {
+        ASSERT_TRUE(CharCliAgentSetName(5, step.name));
+        PostedMsgs().clear();
+        AvCharRefreshName(5);
+        EXPECT_EQ(PostedMsgs(), (std::vector<Posted>{ step.posted }));
+    }
+}
+
 // A player's name is the server's: the tag, which is marked-up text, shows
 // it as its characters, so a name of markup draws no colour and no link.
 TEST_F(CharView, APlayersNameReachesTheTagAsItsCharacters) {

@@ -39,21 +39,26 @@ bool s_enabled;
 bool s_tracking;
 
 struct DnStat {
-    FrameId m_frame;
-    uint32_t m_averagePing;
-    uint32_t m_amount;
-    uint32_t m_latestPing;
-    bool m_shown;
-    unsigned m_band;
-    float m_sinceChange;
+    FrameId m_frame = 0;
+    uint32_t m_averagePing = 0;
+    uint32_t m_amount = 0;
+    uint32_t m_latestPing = 0;
+    bool m_shown = false;
+    unsigned m_band = UI_DNSTAT_BAND_NONE;
+    float m_sinceChange = 0;
+    // The tooltip's text, the piece being added to it and the amount's
+    // words, kept from one refresh to the next.
+    TArray<wchar_t> m_text;
+    TArray<wchar_t> m_piece;
+    TArray<wchar_t> m_amountText;
 };
 
 void Refresh (DnStat & d) {
-    TArray<wchar_t> text;
+    TArray<wchar_t> & text = d.m_text;
     auto assign = [&] (const wchar_t coded[]) { text.ArrayAssign(coded, StrLen(coded) + 1); };
     assign(TextEncodeFormat(TEXT_FRAME_RATE, TEXT_PARAM_NUMBER_FIRST, GrPerfGetCounter(GR_COUNTER_FRAMES, GR_PERIOD_WINDOW_TOTAL), 0));
     auto append = [&] (const wchar_t coded[]) {
-        TArray<wchar_t> piece;
+        TArray<wchar_t> & piece = d.m_piece;
         piece.ArrayAssign(coded, StrLen(coded) + 1);
         const wchar_t * joined = TextConcat(TextConcat(text.Ptr(), TEXT_LINE_BREAK), TEXT_LINE_BREAK);
         assign(TextConcatCoded(joined, piece.Ptr()));
@@ -76,7 +81,7 @@ void Refresh (DnStat & d) {
         append(TextEncodeFormat(TEXT_SERVER, TEXT_PARAM_LITERAL_FIRST, server, 0));
     }
     if (d.m_amount) {
-        TArray<wchar_t> amount;
+        TArray<wchar_t> & amount = d.m_amountText;
         const wchar_t * coded = DnStatAmountText(d.m_amount);
         amount.ArrayAssign(coded, StrLen(coded) + 1);
         append(TextEncodeFormat(TEXT_LITERAL, TEXT_PARAM_CODED_FIRST, amount.Ptr(), 0));
@@ -192,7 +197,8 @@ int32_t DnStatProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             s_dnStatImages = nullptr;
             break;
         case FRAME_MSG_CREATE:
-            d = new (MemAlloc(sizeof(DnStat), MEM_FLAG_ZERO, __FILE__, __LINE__)) DnStat{ hdr.frameId, 0, 0, 0, false, UI_DNSTAT_BAND_NONE, 0 };
+            d = new (MemAlloc(sizeof(DnStat), MEM_FLAG_ZERO, __FILE__, __LINE__)) DnStat;
+            d->m_frame = hdr.frameId;
             *hdr.param = d;
             Create(*d);
             break;

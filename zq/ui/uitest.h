@@ -6,6 +6,7 @@
 
 #include "zq/ui/ui.h"
 
+#include "base/os/win32/ostestfiles.h"
 #include "base/rtl/cmdline.h"
 #include "base/rtl/handle.h"
 #include "base/rtl/prop.h"
@@ -18,7 +19,27 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 namespace uitest {
+
+// The English texts of a test by id: one string file at path holding them
+// (every other id up to the last one empty), read and decoded on the text
+// engine's own time as the program's are (Interface::Settle lets them
+// come). Inside the test's event context.
+inline void UseTexts (const std::wstring & path, const std::map<uint32_t, std::wstring> & texts) {
+    const uint32_t count = texts.empty() ? 1 : texts.rbegin()->first + 1;
+    std::string records;
+    for (uint32_t id = 0; id < count; ++id) {
+        const auto found = texts.find(id);
+        records += TextWriterPlain(found == texts.end() ? std::wstring() : found->second);
+    }
+    ASSERT_TRUE(TestWriteFile(path, records));
+    TextSetDownloadFunc(nullptr, count);
+    const wchar_t * paths[] = { path.c_str() };
+    TextSetLanguageFiles(LANGUAGE_ENGLISH, 1, paths);
+}
 
 // The channels registered before the entry leave the registry empty at
 // exit.

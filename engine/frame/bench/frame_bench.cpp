@@ -4,7 +4,8 @@
 // back end; each the fastest of its rounds, so that a loaded machine's
 // pauses stay out of the figures. The last two columns split the unchanged
 // pass's drawing into the draw cache's replay into the device queues and
-// the flush that hands them to the back end (means of the rounds).
+// the flush that hands them to the back end (means of the rounds). The
+// recording back end keeps no copy of the commands it is handed.
 #include "engine/frame/frlocal.h"
 
 #include "engine/gr/grbuild.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -37,7 +39,7 @@ void Pass () {
     IFrameLayoutPass();
     IFrameContentUpdate(0.016f);
     IFrameCacheDraw(0.016f);
-    // The recording back end keeps what it was given: hand it the queues
+    // Hand the recording back end the queues (it keeps no copy of them)
     // and forget them.
     (void)GrDeviceFlush(nullptr);
     GrRecordClearCalls();
@@ -79,12 +81,15 @@ double Microseconds (unsigned rounds, F f) {
 
 } // namespace
 
-// --quick: a tenth of the rounds.
+// --quick: a tenth of the rounds; --frames N: the tree of N frames alone
+// (for a profile of one size).
 int main (int argc, char ** argv) {
-    unsigned scale = 1;
+    unsigned scale = 1, only = 0;
     for (int a = 1; a < argc; ++a) {
         if (!std::strcmp(argv[a], "--quick")) {
             scale = 10;
+        } else if (!std::strcmp(argv[a], "--frames") && a + 1 < argc) {
+            only = (unsigned)std::strtoul(argv[++a], nullptr, 10);
         } else {
             std::fprintf(stderr, "frame_bench: unknown option %s\n", argv[a]);
             return 1;
@@ -92,7 +97,13 @@ int main (int argc, char ** argv) {
     }
     std::printf("%8s %14s %14s %14s %10s %10s\n", "frames", "unchanged us", "one changed us", "all changed us", "replay us", "flush us");
     for (unsigned count : { 100u, 1000u, 10000u }) {
+        if (only && count != only)
+            continue;
         GrRecordReset();
+        // The back end takes the queues as a device would, without copying
+        // every pass's commands into records of its own (a test's
+        // bookkeeping, not the pass's).
+        GrRecordKeepCalls(false);
         IFrameResetForTest();
         FrameSetScreenSize(1024, 768);
         HGrDevice device = GrDeviceCreate(GR_INTERFACE_DX9, 0, nullptr);

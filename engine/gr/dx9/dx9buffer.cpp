@@ -472,7 +472,8 @@ bool IDxBufferFillGeoset (DxContext * context, uint32_t geosetId, uint32_t model
         out->worldSpace = vb.worldSpace != 0;
     }
     if (rebuildIndices) {
-        std::vector<uint16_t> scratch(indices, indices + indexCount);
+        std::vector<uint16_t> & scratch = context->fillIndices;
+        scratch.assign(indices, indices + indexCount);
         if (sorted) {
             unsigned vertexCount = 0;
             const void * vertices = nullptr;
@@ -480,7 +481,8 @@ bool IDxBufferFillGeoset (DxContext * context, uint32_t geosetId, uint32_t model
             IDxCore().DdiGeosetGetVertices(geosetId, &vertexCount, &vertices, &source);
             const float(*rows)[4] = nullptr;
             IDxCore().DdiViewGetDepthRows(viewId, modelId, submodel, &rows);
-            std::vector<float> values(vertexCount);
+            std::vector<float> & values = context->fillPlaneValues;
+            values.assign(vertexCount, 0.0f);
             if (rows && vertexCount)
                 IDxCore().DdiFvfComputePlaneValues(values.data(), vertices, source, vertexCount, reinterpret_cast<const GrPlane *>(rows));
             IDxBufferSortTriangles(scratch.data(), indexCount, values.data(), recordFlags);

@@ -1183,18 +1183,27 @@ int IDxCmdClear (DxContext * context, const DdiCmdClear & cmd) {
 // the frame before is still drawn as this one is made. A device that
 // cannot tell, or a frame not drawn within DX_PRESENT_WAIT_MAX ms, waits
 // no more.
+// Frames take about as long to draw as the one before: the wait first
+// sleeps through half of what the last one took, then half of what is
+// left, then a millisecond at a time, so that a wait of some tens of
+// milliseconds wakes a handful of times, not once a millisecond.
 static void WaitForQueuedFrames (DxContext * context) {
     IDirect3DQuery9 * event = context->presentEvent;
     if (!event)
         return;
-    for (unsigned waited = 0; waited < DX_PRESENT_WAIT_MAX; ++waited) {
+    const unsigned last = std::min<unsigned>(context->presentWaitLast, DX_PRESENT_WAIT_MAX);
+    unsigned waited = 0;
+    while (waited < DX_PRESENT_WAIT_MAX) {
         HRESULT hr = event->GetData(nullptr, 0, D3DGETDATA_FLUSH);
         if (hr != S_FALSE)
-            return;
+            break;
+        const unsigned step = std::min(std::max(1u, (last > waited ? last - waited : 0) / 2), DX_PRESENT_WAIT_MAX - waited);
         // The system's own sleep: the frame cap's (which tests replace)
         // measures whole frames.
-        SystemSleep(1);
+        SystemSleep(step);
+        waited += step;
     }
+    context->presentWaitLast = waited;
 }
 
 // Issues the event that tells when the frame just presented is drawn.

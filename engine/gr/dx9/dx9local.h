@@ -200,6 +200,8 @@ struct DxContext {
     // whether the device refused to make one.
     IDirect3DQuery9 * presentEvent;
     bool presentEventRefused;
+    // The milliseconds slept in the last of those waits.
+    uint32_t presentWaitLast;
     uint32_t devMode;
     STICKYKEYS savedStickyKeys;
     RECT clientRect;
@@ -226,6 +228,10 @@ struct DxContext {
     };
     std::vector<GeosetIndexEntry> geosetIndices;
     std::vector<GeosetVertexEntry> geosetVertices;
+    // A geometry set's indices and their depths while sorted triangles
+    // are written, kept from one fill to the next.
+    std::vector<uint16_t> fillIndices;
+    std::vector<float> fillPlaneValues;
     // The draw state's current stream source and indices.
     void * selectedVertexBuffer;
     uint32_t selectedStride;

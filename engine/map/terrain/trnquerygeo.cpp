@@ -31,6 +31,8 @@ MathVec3 UnitOrFlat (const MathVec3 & v) {
 // whole triangles).
 constexpr unsigned TERRAIN_GATHER_MAX = 16383;
 TArray<MathVec3> s_gatherVertices;
+// 0, 1, 2 ...: the indices of a gathered decal's vertices.
+TArray<uint16_t> s_gatherIndices;
 
 float Cross2 (float ax, float ay, float bx, float by) {
     return ax * by - ay * bx;
@@ -292,11 +294,10 @@ void GatherFinish (HGrGeoset * geoset, uint32_t * checksum, int * changed) {
     }
     *checksum = sum;
     HandleCloseSafe(*geoset);
-    TArray<uint16_t> indices;
-    indices.ArraySetCount(n);
-    for (unsigned i = 0; i < n; ++i)
-        indices[i] = (uint16_t)i;
-    *geoset = GrGeosetCreate(n, GR_FVF_POSITION, s_gatherVertices.Ptr(), n, indices.Ptr(), 0);
+    // The indices count up from 0: the list is kept and only ever grown.
+    for (unsigned i = s_gatherIndices.Count(); i < n; ++i)
+        s_gatherIndices.ArrayAdd((uint16_t)i);
+    *geoset = GrGeosetCreate(n, GR_FVF_POSITION, s_gatherVertices.Ptr(), n, s_gatherIndices.Ptr(), 0);
 }
 
 } // namespace
@@ -335,6 +336,7 @@ void TerrainGatherQuad (ITerrain::Terrain * terrain, const MathVec2 quad[4], HGr
 
 void TerrainGatherFree () {
     s_gatherVertices.ArraySetAlloc(0, 0);
+    s_gatherIndices.ArraySetAlloc(0, 0);
 }
 
 void TerrainQueryNormal (ITerrain::Terrain * terrain, const MathVec2 & point, MathVec3 * normal) {

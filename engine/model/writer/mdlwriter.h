@@ -706,6 +706,9 @@ struct ModelFile {
     std::vector<std::wstring> soundNames = { L"a", L"b", L"c", L"d", L"e", L"f" };
     std::vector<std::wstring> materials = { L"m.amat" };
     bool withGeometry = true;
+    // Further chunks as given (a packed collision-planes chunk, say), after
+    // the others.
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> extraChunks;
 
     ModelFile() {
         geometry.flags = MDL_GEOMETRY_GEOSETS;
@@ -725,6 +728,7 @@ struct ModelFile {
             chunks.push_back({ MODEL_CHUNK_PACKED_TEXTURE_NAMES, NameList(textures, 1) });
             chunks.push_back({ MODEL_CHUNK_PACKED_MATERIAL_NAMES, NameList(materials, 1) });
         }
+        chunks.insert(chunks.end(), extraChunks.begin(), extraChunks.end());
         return RiffFile(MODEL_RIFF_TYPE, chunks);
     }
 };

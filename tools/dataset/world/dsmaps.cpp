@@ -5,6 +5,7 @@
 
 #include "engine/gr/img/img.h"
 #include "engine/map/mapwater.h"
+#include "engine/map/sight/sight.h"
 #include "engine/map/writer/mapwriter.h"
 #include "engine/map/writer/znwriter.h"
 #include "engine/model/writer/mdlwriter.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace {
@@ -91,9 +93,36 @@ std::vector<uint8_t> Tile (uint32_t base, uint32_t speck) {
     });
 }
 
+// The packed collision-planes chunk of one solid, the box round the
+// parts' vertices, of the kind that stops both the camera's eye and
+// lines of sight (the file's kind 0): the map's sight data holds it, and
+// the camera is pulled in front of it rather than into the prop.
+std::vector<uint8_t> SolidBox (const std::vector<mdlwriter::Geoset> & parts) {
+    float lo[3] = { INFINITY, INFINITY, INFINITY }, hi[3] = { -INFINITY, -INFINITY, -INFINITY };
+    for (const mdlwriter::Geoset & g : parts)
+        for (size_t i = 0; i + 3 <= g.positions.size(); i += 3)
+            for (unsigned k = 0; k < 3; ++k) {
+                lo[k] = std::fmin(lo[k], g.positions[i + k]);
+                hi[k] = std::fmax(hi[k], g.positions[i + k]);
+            }
+    std::vector<float> words;
+    for (unsigned k = 0; k < 3; ++k) {
+        float n[3] = {};
+        n[k] = 1;
+        words.insert(words.end(), { n[0], n[1], n[2], -hi[k] });
+        words.insert(words.end(), { -n[0], -n[1], -n[2], lo[k] });
+    }
+    const uint32_t head[4] = { 1, 1, 0, (uint32_t)(words.size() / 4) };
+    std::vector<uint8_t> chunk(sizeof(head) + words.size() * sizeof(float));
+    std::memcpy(chunk.data(), head, sizeof(head));
+    std::memcpy(chunk.data() + sizeof(head), words.data(), words.size() * sizeof(float));
+    return chunk;
+}
+
 // A prop's model of the parts, with its bounding cylinder; with blocks,
-// its own size too (a zone's prop of a size blocks a walk).
-std::vector<uint8_t> PropModel (const std::vector<mdlwriter::Geoset> & parts, float radius, float height, bool blocks = false) {
+// its own size too (a zone's prop of a size blocks a walk); with solid, the
+// box round it as its solid (SolidBox).
+std::vector<uint8_t> PropModel (const std::vector<mdlwriter::Geoset> & parts, float radius, float height, bool blocks = false, bool solid = false) {
     mdlwriter::ModelFile m;
     m.skeleton.sequences = { { 1, 0, 100000, 0, 0, 1.0f, 1 } };
     m.skeleton.sounds.clear();
@@ -111,6 +140,8 @@ std::vector<uint8_t> PropModel (const std::vector<mdlwriter::Geoset> & parts, fl
     for (size_t i = 0; i < parts.size(); ++i)
         m.geometry.geosets[i].material = (uint16_t)i;
     m.textures = { DsIdPath(DS_PROP_TEXTURE) };
+    if (solid)
+        m.extraChunks.push_back({ MODEL_CHUNK_PACKED_COLLISION_PLANES, SolidBox(parts) });
     return m.Pack();
 }
 
@@ -152,10 +183,12 @@ std::vector<mdlwriter::Geoset> Tree () {
     return parts;
 }
 
-// The rock the wall is made of: a ridge of weathered lumps over the wall's
-// square, sunk into the ground.
+// The rock the wall is made of: a ridge of weathered lumps sunk into the
+// ground, inside the wall's square (a lump's noise reaches its radius
+// times one and its roughness), so that the walls of the collision keep a
+// character out of the rock and the camera behind it outside.
 std::vector<mdlwriter::Geoset> Rock () {
-    return { DsBlob(0, 0, 60, 310, 210, 170, 0.14f, 11, PROP_STONE, 0), DsBlob(-150, 40, 150, 150, 130, 110, 0.2f, 12, PROP_STONE, 0), DsBlob(140, -30, 140, 160, 140, 100, 0.2f, 13, PROP_STONE, 0), DsBlob(20, 60, 200, 110, 90, 70, 0.22f, 14, PROP_STONE, 0) };
+    return { DsBlob(0, 0, 60, 258, 170, 170, 0.14f, 11, PROP_STONE, 0), DsBlob(-140, 30, 150, 124, 120, 110, 0.2f, 12, PROP_STONE, 0), DsBlob(140, -25, 140, 124, 124, 100, 0.2f, 13, PROP_STONE, 0), DsBlob(20, 60, 200, 110, 90, 70, 0.22f, 14, PROP_STONE, 0) };
 }
 
 std::vector<mdlwriter::Geoset> Boulder () {
@@ -233,13 +266,23 @@ MapBytes StartZones () {
     return znwriter::Stripped({ def }, { zone });
 }
 
+// The sight chunk as stripped: its header and end record; the program
+// builds the solids of the props' models into it as it bloats the map.
+MapBytes SightStripped () {
+    const uint32_t header[2] = { SIGHT_SIGNATURE, SIGHT_VERSION };
+    MapBytes bytes(sizeof(header));
+    std::memcpy(bytes.data(), header, sizeof(header));
+    bytes.push_back(255);
+    return bytes;
+}
+
 MapBytes StartMap () {
     const MapRect rect = { -DS_START_HALF, -DS_START_HALF, DS_START_HALF, DS_START_HALF };
     const TrnWriterTerrain terrain = MakeTerrain(DS_START_CELLS, DsStartHeight, StartTile, DS_START_TILES);
     const int32_t x0 = (int32_t)DS_WALL_X0, y0 = (int32_t)DS_WALL_Y0, x1 = (int32_t)DS_WALL_X1, y1 = (int32_t)DS_WALL_Y1;
     const MapBytes collision = MapWriteCollision({ { { { x0, y0, 0 }, { x1, y0, 0 }, { x1, y1, 0 }, { x0, y1, 0 }, { x0, y0, 0 } } } });
     // Trees around the meadow, the rock on the wall.
-    std::vector<MapWriterProp> props = { Prop(1, 0, 600, 0, 128, DS_START_HALF, DsStartHeight) };
+    std::vector<MapWriterProp> props = { Prop(1, (DS_WALL_X0 + DS_WALL_X1) / 2, (DS_WALL_Y0 + DS_WALL_Y1) / 2, 0, 128, DS_START_HALF, DsStartHeight) };
     for (unsigned i = 0; i < 10; ++i)
         props.push_back(StartTree(i));
     const std::vector<MapStartPoint> starts = { { 0, 0, 0, 0 }, { 200, -150, 1.0f, 0 }, { -200, -150, 2.0f, 0 } };
@@ -250,6 +293,7 @@ MapBytes StartMap () {
     chunks.push_back({ MAP_CHUNK_PROPS, true, MapWriteProps(props, {}), { DsIdPath(DS_PROP_TREE), DsIdPath(DS_PROP_ROCK) } });
     chunks.push_back({ MAP_CHUNK_COLLISION, true, collision, {} });
     chunks.push_back({ MAP_CHUNK_ZONES, true, StartZones(), { DsIdPath(DS_PROP_BOULDER) } });
+    chunks.push_back({ MAP_CHUNK_SIGHT, true, SightStripped(), {} });
     chunks.push_back({ MAP_CHUNK_CUBEMAP, true, MapWriteCubeMaps({ { 0, 0, -150, 1, DsCubeDds() } }), {} });
     chunks.push_back({ MAP_CHUNK_TERRAIN, true, MapWriteTerrain(MAP_STAGE_STRIP, terrain), { DsIdPath(DS_TILE_GRASS), DsIdPath(DS_TILE_DIRT), DsIdPath(DS_TILE_ROCK) } });
     chunks.push_back({ MAP_CHUNK_MISSION, true, MapWriteMission({ 0, -900, -700 }, { 0, 0, 0 }, starts, {}, {}), {} });
@@ -472,7 +516,7 @@ std::vector<DsFile> DsWorldFiles () {
                          }) });
     files.push_back({ DS_PROP_TEXTURE, DsTextureDds(GR_FORMAT_DXT5, 256, 256, 9, PropTexel) });
     files.push_back({ DS_PROP_TREE, PropModel(Tree(), 30, 400) });
-    files.push_back({ DS_PROP_ROCK, PropModel(Rock(), 300, 220) });
+    files.push_back({ DS_PROP_ROCK, PropModel(Rock(), 300, 220, false, true) });
     files.push_back({ DS_PROP_BOULDER, PropModel(Boulder(), DS_BOULDER_RADIUS, 140, true) });
     files.push_back({ DS_WORLD_CHUNK, DsTextureDds(GR_FORMAT_DXT1, 512, 512, 1, [] (unsigned x, unsigned y) { return WorldChunkTexel(DS_WORLD_CHUNK_X, DS_WORLD_CHUNK_Y, x, y); }) });
     files.push_back({ DS_WORLD_CHUNK_TRAVEL, DsTextureDds(GR_FORMAT_DXT1, 512, 512, 1, [] (unsigned x, unsigned y) { return WorldChunkTexel(DS_TRAVEL_CHUNK_X, DS_TRAVEL_CHUNK_Y, x, y); }) });

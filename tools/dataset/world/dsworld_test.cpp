@@ -5,6 +5,7 @@
 #include "tools/dataset/dsfiles.h"
 
 #include "engine/gr/grdev.h"
+#include "engine/gr/grfvf.h"
 #include "engine/gr/grimage.h"
 #include "engine/gr/grlocal.h"
 #include "engine/gr/grmodel.h"
@@ -13,6 +14,7 @@
 #include "engine/map/environment/env.h"
 #include "engine/map/mapwater.h"
 #include "engine/map/props/props.h"
+#include "engine/map/sight/sight.h"
 #include "engine/map/terrain/terrain.h"
 #include "engine/map/test/maptestmaps.h"
 #include "engine/model/mdlapi.h"
@@ -29,6 +31,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <cwchar>
 #include <map>
 
 namespace {
@@ -204,6 +208,45 @@ TEST_F(DsWorldTest, TheStartMapLoadsWithItsTerrainPathPropsWaterAndEnvironment) 
     EXPECT_FLOAT_EQ(EnvGetWaterLevel(map->environment), -DS_WATER_LEVEL);
     EXPECT_LT(MapGetTerrainAltitude({ 0, 0 }, 0), -EnvGetWaterLevel(map->environment));
     EXPECT_GT(MapGetTerrainAltitude({ 1900, -1900 }, 0), DS_WATER_LEVEL + 20);
+}
+
+// The wall's rock is a solid of the map's sight data: the camera, which
+// pulls its eye in front of what a line from its target to the eye meets,
+// stays out of the rock when the character stands with its back to the
+// wall (the eye behind it stood inside the rock and saw through it), and
+// the rock hides what stands behind it; a line beside the wall meets
+// nothing.
+TEST_F(DsWorldTest, TheWallsRockStopsTheCamerasEyeAndLinesOfSight) {
+    wchar_t path[FILE_ID_PATH_CHARS];
+    FileMakeIdPath(DS_MAP_START, path);
+    ASSERT_TRUE(MapCreate(path, 0, nullptr, nullptr));
+    ASSERT_TRUE(MapGetRecord()->sight);
+    EXPECT_EQ(SightGetPlacementCount(MapGetRecord()->sight), 1u);
+    const float z = MapGetTerrainAltitude({ 0, (DS_WALL_Y0 + DS_WALL_Y1) / 2 }, 0) - 100;
+    // The rock fills its square to within 40 units (above): a line meets
+    // it that near the square's side it crosses.
+    struct Line {
+        const char * what;
+        float from[3], to[3];
+        bool hits;
+        float side; // the y of the square's side it crosses first; 0: any
+    };
+    const Line lines[] = {
+        { "the camera north of the wall", { 0, DS_WALL_Y1 + 100, z }, { 0, DS_WALL_Y1 - 300, z }, true, DS_WALL_Y1 },
+        { "the camera south of the wall", { 50, DS_WALL_Y0 - 60, z }, { 50, DS_WALL_Y0 + 240, z }, true, DS_WALL_Y0 },
+        { "a look across the wall", { -200, 0, z }, { 200, 1200, z }, true, 0 },
+        { "beside the wall", { DS_WALL_X1 + 60, 0, z }, { DS_WALL_X1 + 60, 1200, z }, false, 0 },
+        { "over the wall", { 0, 0, z - 400 }, { 0, 1200, z - 400 }, false, 0 },
+    };
+    for (const Line & l : lines) {
+        SCOPED_TRACE(l.what);
+        float t = 1;
+        const bool hit = MapIntersectLine(l.from, l.to, 4, &t, 0);
+        EXPECT_EQ(hit, l.hits);
+        if (hit && l.side != 0) {
+            EXPECT_NEAR(l.from[1] + (l.to[1] - l.from[1]) * t, l.side, 40.0f);
+        }
+    }
 }
 
 TEST_F(DsWorldTest, TheTravelMapLoads) {
@@ -521,6 +564,55 @@ TEST_F(DsModelTest, TheMonsterAndThePropsAreWholeModels) {
         HandleClose(prop);
     }
     EXPECT_TRUE(log.Lines().empty()) << log.Lines()[0];
+}
+
+// The wall's rock, placed as the map places it, lies inside the wall's
+// square, where the collision keeps characters out: a rock reaching past
+// it took in a character walking up to the wall, and the camera behind it
+// stood in the rock, which faded as a prop that hides the camera's target
+// and showed its lumps through each other.
+TEST_F(DsModelTest, TheWallsRockLiesInsideTheWallsSquare) {
+    wchar_t path[FILE_ID_PATH_CHARS];
+    FileMakeIdPath(DS_MAP_START, path);
+    ASSERT_TRUE(MapCreate(path, 0, nullptr, nullptr));
+    TArray<PropPlacement> rows;
+    PropsGetPlacements(MapGetRecord()->props, &rows);
+    FileMakeIdPath(DS_PROP_ROCK, path);
+    const PropPlacement * rock = nullptr;
+    for (const PropPlacement & p : rows)
+        if (!wcscmp(p.modelFile, path))
+            rock = &p;
+    ASSERT_TRUE(rock);
+    const MdlMatrix34 m = MdlMatrixFromAxes(rock->position, rock->forward, rock->up, rock->scale);
+    const MathVec3 at = {};
+    HModel model = ModelCreate(path, &at, 0, nullptr);
+    ASSERT_TRUE(model);
+    const ModelGeom * geom = IModelFromHandle(model)->m_geom;
+    MathRect extent = { INFINITY, INFINITY, -INFINITY, -INFINITY };
+    unsigned vertices = 0;
+    for (unsigned g = 0; g < geom->GeosetCount(); ++g) {
+        const MdlGeosetView view = IMdlGeosetView(geom, g);
+        ASSERT_TRUE(view.fvf & GR_FVF_POSITION);
+        const unsigned stride = GrFvfGetStride(view.fvf);
+        for (unsigned v = 0; v < view.vertexCount; ++v, ++vertices) {
+            float p[3];
+            std::memcpy(p, view.vertices + (size_t)stride * v, sizeof(p));
+            const float x = m.m[0][0] * p[0] + m.m[0][1] * p[1] + m.m[0][2] * p[2] + m.m[0][3];
+            const float y = m.m[1][0] * p[0] + m.m[1][1] * p[1] + m.m[1][2] * p[2] + m.m[1][3];
+            extent = { std::min(extent.x0, x), std::min(extent.y0, y), std::max(extent.x1, x), std::max(extent.y1, y) };
+        }
+    }
+    HandleClose(model);
+    ASSERT_GT(vertices, 100u);
+    EXPECT_GE(extent.x0, DS_WALL_X0);
+    EXPECT_GE(extent.y0, DS_WALL_Y0);
+    EXPECT_LE(extent.x1, DS_WALL_X1);
+    EXPECT_LE(extent.y1, DS_WALL_Y1);
+    // And it fills the square, a wall and not a stone in it.
+    EXPECT_LT(extent.x0, DS_WALL_X0 + 40);
+    EXPECT_GT(extent.x1, DS_WALL_X1 - 40);
+    EXPECT_LT(extent.y0, DS_WALL_Y0 + 40);
+    EXPECT_GT(extent.y1, DS_WALL_Y1 - 40);
 }
 
 // The mission client's map kind, which the composite appearance asks: the

@@ -11,6 +11,7 @@
 #include "zq/agentview/test/avmodels.h"
 
 #include "engine/frame/frame.h"
+#include "engine/text/text.h"
 
 #include "base/rtl/handle.h"
 
@@ -23,15 +24,15 @@ namespace avtest {
 
 constexpr float PI = 3.14159265f;
 
-// A record with a name, whose Animate fades and reports whether it would
-// have drawn.
+// A record with a name (coded text, as names are; with named false, none),
+// whose Animate fades and reports whether it would have drawn.
 class CTestRecord : public AvAgent {
 public:
     CTestRecord(AgentId agent, uint32_t type = AV_TYPE_GADGET)
-        : AvAgent(agent, type) {}
-    void GetNameInfo (AvTagInfo * name, AvTagInfo * title) override {
-        AvAgent::GetNameInfo(name, title);
-        name->text = L"name";
+        : AvAgent(agent, type), name(TextEncodeFormat(8, 7, L"name", 0)) {}
+    void GetNameInfo (AvTagInfo * info, AvTagInfo * title) override {
+        AvAgent::GetNameInfo(info, title);
+        info->text = named ? name.c_str() : nullptr;
     }
     unsigned Animate (bool skip, float, TArray<HGrModel> *) override {
         UpdateDrawAlpha();
@@ -39,6 +40,8 @@ public:
         return 0;
     }
     bool lastSkip = false;
+    std::wstring name;
+    bool named = true;
 };
 
 // The user-interface messages the records post, with the kind or agent

@@ -24,16 +24,22 @@ namespace {
 // Shown as it stands: parameter 7 of string 8.
 constexpr uint32_t CHAR_TEXT_LITERAL = 8;
 
+// The agent's view hears that its display name changed (its name tag).
+void Renamed (unsigned agentId) {
+    const CharViewSink * sink = CharWorldSink();
+    if (sink && sink->renamed && sink->exists(agentId))
+        sink->renamed(agentId);
+}
+
 // The agent's display name: the player's name as a literal.
 void NameAgent (unsigned agentId, const wchar_t name[]) {
     if (!agentId)
         return;
-    if (!name || !name[0]) {
+    if (!name || !name[0])
         (void)CharCliAgentSetName(agentId, nullptr);
-        return;
-    }
-    if (!CharCliAgentSetName(agentId, TextEncodeFormat(CHAR_TEXT_LITERAL, 7, name, 0)))
+    else if (!CharCliAgentSetName(agentId, TextEncodeFormat(CHAR_TEXT_LITERAL, 7, name, 0)))
         LogMsg(2, "Char: agent %u keeps no name", agentId);
+    Renamed(agentId);
 }
 
 // Whether the player and its agent already carry the name.

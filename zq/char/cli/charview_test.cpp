@@ -24,8 +24,13 @@
 #include "engine/agent/test/agmsgtest.h"
 #include "engine/model/mdldata.h"
 #include "engine/model/mdlmodel.h"
+#include "engine/text/text.h"
+
+#include "base/rtl/testcatch.h"
 
 #include <gtest/gtest.h>
+
+#include <iterator>
 
 namespace {
 
@@ -128,7 +133,7 @@ TEST_F(CharWorldView, ALeavingPlayersNameLeavesItsAgent) {
 
 // A sink that counts the views built again, standing in for the agent
 // view's own once its view exists.
-unsigned s_refreshes;
+unsigned s_refreshes, s_renames;
 const CharViewSink s_countingSink = {
     [] (uint32_t, uint32_t) {},
     [] (uint32_t, uint32_t, uint32_t) {},
@@ -137,6 +142,7 @@ const CharViewSink s_countingSink = {
     [] (uint32_t) { ++s_refreshes; },
     [] (uint32_t) {},
     [] (uint32_t) { return true; },
+    [] (uint32_t) { ++s_renames; },
 };
 
 // Records that change nothing change nothing; many records for one agent
@@ -153,7 +159,7 @@ TEST_F(CharWorldView, RecordsThatChangeNothingDoNothingAndOthersMeetOnceAFrame) 
         CharCliSetViewSink(&s_countingSink);
         name = CharCliAgentGetName(AGENT);
     });
-    s_refreshes = 0;
+    s_refreshes = s_renames = 0;
     for (unsigned i = 0; i < 100; ++i)
         Server(record);
     In([&] {
@@ -161,11 +167,14 @@ TEST_F(CharWorldView, RecordsThatChangeNothingDoNothingAndOthersMeetOnceAFrame) 
         EXPECT_EQ(s_refreshes, 0u);
         EXPECT_EQ(CharCliAgentGetName(AGENT), name);
     });
-    // A new name alone renames the agent and leaves its look.
+    // A new name alone renames the agent, its view hearing it once (its
+    // name tag), and leaves its look.
+    EXPECT_EQ(s_renames, 0u);
     StrCopy(record.name, L"Rin Dale", CHAR_PLAYER_NAME_CHARS);
     Server(record);
     In([&] {
         CharCliViewFlush();
+        EXPECT_EQ(s_renames, 1u);
         EXPECT_EQ(s_refreshes, 0u);
         EXPECT_STREQ(CharCliPlayerGetName(PLAYER), L"Rin Dale");
         EXPECT_NE(CharCliAgentGetName(AGENT), name);
@@ -186,6 +195,91 @@ TEST_F(CharWorldView, RecordsThatChangeNothingDoNothingAndOthersMeetOnceAFrame) 
         CharCliSetViewSink(view);
     });
     ServerWords(AgentTestRemoveWords(AGENT));
+}
+
+} // namespace
+
+namespace {
+
+// Every server message this program takes, its fields drawn at random and
+// its bytes damaged, with characters in the map: refused or handled, never
+// a failed check.
+TEST_F(CharWorldView, RandomServerMessagesNeverReachACheck) {
+    ServerWords(AgentTestCreateWords(AGENT, ZQ_AGENTDEF_CHAR, PLAYER, 1000, 1000));
+    ServerWords(AgentTestCreateWords(MONSTER, ZQ_AGENTDEF_CHAR, CHAR_CLASS_MONSTER_BASE + MONSTER_CLASS, 1200, 1000));
+    ServerMutations(71, TestMutationCount(2000));
+    ServerWords(AgentTestRemoveWords(AGENT));
+    ServerWords(AgentTestRemoveWords(MONSTER));
+}
+
+// The character records from a small generator: player records, their
+// goings, monster classes and hand items, with ids on and past the tables'
+// bounds, agents of a player, of a monster, of another player and of none,
+// and names of any characters (markup, coded words, controls, none), while
+// the pointer goes over the characters (their name tags are made from the
+// names). No record reaches a check, the players stay within their table,
+// and every name an agent shows is whole coded text.
+TEST_F(CharWorldView, GeneratedCharacterRecordsNeverReachACheckAndStayInBounds) {
+    ServerWords(AgentTestCreateWords(AGENT, ZQ_AGENTDEF_CHAR, PLAYER, 1000, 1000));
+    ServerWords(AgentTestCreateWords(MONSTER, ZQ_AGENTDEF_CHAR, CHAR_CLASS_MONSTER_BASE + MONSTER_CLASS, 1200, 1000));
+    CTestMutator m(29);
+    const uint32_t players[] = { 0, 1, PLAYER, PLAYER + 1, CHAR_PLAYERS_MAX - 1, CHAR_PLAYERS_MAX, CHAR_PLAYERS_MAX + 1, 0xFFFFFFFF };
+    const uint32_t agents[] = { 0, AGENT, MONSTER, 99, 0xFFFFFFFF };
+    const wchar_t pieces[] = { L'a', L' ', L'<', L'>', L'=', L'#', L'%', 0x100, 0x7FFF, 0x8000, 0x8100, 0xFFFF, 0xD800, 1, 10 };
+    const auto pick = [&m] (const auto & table) { return table[m.Below((uint32_t)std::size(table))]; };
+    const unsigned inputs = TestMutationCount(3000);
+    unsigned ended = 0, named = 0;
+    ErrSetAssertReportProc(AssertCatchReport);
+    for (unsigned i = 0; i < inputs; ++i) {
+        const uint32_t kind = m.Below(5);
+        try {
+            if (kind <= 1) {
+                CharMsgPlayer record = { CHAR_MSG_PLAYER, m.Below(4) ? pick(players) : m.Below(600), pick(agents), m.Next(), {} };
+                // Up to the longest the field holds (the wire's longer
+                // ones are the random messages' above).
+                const unsigned length = m.Below(CHAR_PLAYER_NAME_CHARS);
+                for (unsigned k = 0; k < length; ++k)
+                    record.name[k] = m.Below(3) ? (wchar_t)(L'A' + m.Below(26)) : pick(pieces);
+                Server(record);
+            } else if (kind == 2) {
+                ServerWords({ CHAR_MSG_PLAYER_GONE, m.Below(3) ? pick(players) : m.Next() });
+            } else if (kind == 3) {
+                ServerWords({ CHAR_MSG_MONSTER_CLASS, m.Below(2) ? MONSTER_CLASS : m.Below(5000), m.Below(2) ? MONSTER_FILE : m.Next(), m.Below(2) ? 0 : m.Next() });
+            } else {
+                ServerWords({ CHAR_MSG_HAND_ITEM, pick(agents), m.Below(4), m.Below(2) ? m.Below(70000) : 0 });
+            }
+            In([&] {
+                AvSetHoverAgent(m.Below(2) ? AGENT : MONSTER);
+                CharCliViewFlush();
+                AgentAdvanceTime(0);
+                for (uint32_t agent : { AGENT, MONSTER }) {
+                    const wchar_t * name = CharCliAgentGetName(agent);
+                    ASSERT_TRUE(!name || TextValidateCoded(name)) << "record " << i;
+                }
+                AvSetHoverAgent(0);
+            });
+        } catch (const AssertCaught & a) {
+            ErrSetAssertReportProc(nullptr);
+            FAIL() << "record " << i << " of kind " << kind << " reached the check \"" << a.expr << "\"";
+        }
+        if (HasFatalFailure())
+            break;
+        if (MsgConnIsEnded(m_client))
+            ++ended;
+        In([&] { named += CharCliAgentGetName(AGENT) ? 1 : 0; });
+    }
+    ErrSetAssertReportProc(nullptr);
+    printf("%u of %u records ended the connection; the player's agent named after %u\n", ended, inputs, named);
+    EXPECT_GT(named, 0u) << "the generator names the player's agent now and then";
+    In([&] {
+        unsigned known = 0;
+        for (uint32_t player = 1; player < 700; ++player)
+            known += CharCliPlayerGetRecord(player) ? 1 : 0;
+        EXPECT_LE(known, CHAR_PLAYERS_MAX);
+        EXPECT_EQ(CharCliPlayerGetRecord(0), nullptr);
+    });
+    ServerWords(AgentTestRemoveWords(AGENT));
+    ServerWords(AgentTestRemoveWords(MONSTER));
 }
 
 } // namespace

@@ -24,6 +24,7 @@ struct CharViewSink {
     void (*refresh)(uint32_t agent); // the appearance is built again
     void (*focus)(uint32_t agent);
     bool (*exists)(uint32_t agent);
+    void (*renamed)(uint32_t agent); // the display name changed
 };
 // Installs the sink (null removes it); the sink must outlive its use.
 void CharCliSetViewSink (const CharViewSink * sink);

@@ -5,6 +5,7 @@
 #include "zq/mission/cli/missioncli.h"
 
 #include "engine/gr/grtex2d.h"
+#include "engine/text/text.h"
 
 #include "net/msg/msgrecord.h"
 
@@ -320,6 +321,22 @@ const wchar_t * GadgetCliGetName (unsigned agentId) {
     return nullptr;
 }
 
+namespace {
+
+// Whether the server's name can be kept: names are coded texts, which the
+// name tag and the dialogue's title decode; a plain string would stop the
+// decoding. An empty name changes nothing.
+bool UsableName (const wchar_t name[], uint32_t msgId, uint32_t id) {
+    if (!name || !*name)
+        return false;
+    if (TextValidateCoded(name))
+        return true;
+    LogMsgCounted(2, __FILE__, __LINE__, "Gadget: message 0x%x: the name of %u is no coded text; refused", msgId, id);
+    return false;
+}
+
+} // namespace
+
 void GadgetCliSetType (uint32_t index, uint32_t fileId, uint32_t flags, uint32_t scale, const wchar_t name[]) {
     GadgetType * type = TypeAt(index, GADGET_MSG_SET_TYPE);
     if (!type)
@@ -327,7 +344,7 @@ void GadgetCliSetType (uint32_t index, uint32_t fileId, uint32_t flags, uint32_t
     type->fileId = fileId;
     type->flags = flags;
     type->scale = scale;
-    if (name && *name)
+    if (UsableName(name, GADGET_MSG_SET_TYPE, index))
         type->name = name;
 }
 
@@ -414,7 +431,7 @@ void GadgetCliAgentSetValue (uint32_t agentId, uint32_t value) {
 
 void GadgetCliAgentSetName (uint32_t agentId, const wchar_t name[]) {
     GadgetAgent * agent = FindGadget(agentId);
-    if (agent && name && *name)
+    if (agent && UsableName(name, GADGET_MSG_AGENT_NAME, agentId))
         agent->name = name;
 }
 

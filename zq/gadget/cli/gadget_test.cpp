@@ -15,6 +15,7 @@
 #include "engine/agent/test/agmsgtest.h"
 
 #include "engine/gr/grtex2d.h"
+#include "engine/text/text.h"
 
 #include "base/rtl/exe/filetestutil.h"
 
@@ -188,15 +189,22 @@ protected:
     }
 };
 
+// A name as the server sends it: a coded text, the literal in string 8.
+std::wstring Coded (const wchar_t name[]) {
+    return TextEncodeFormat(8, 7, name, 0);
+}
+
 TEST_F(Gadget, TypesNamesAndTheAgentsOfMarkedTypes) {
-    SetType(2, 1234, 0x6, 150, L"Lever");
+    const std::wstring lever = Coded(L"Lever"), own = Coded(L"Own"), marked = Coded(L"Marked");
+    SetType(2, 1234, 0x6, 150, lever.c_str());
     SetType(2, 1235, 0x4, 100, L""); // an empty name keeps the name
-    In([] {
+    SetType(2, 1235, 0x4, 100, L"Plain"); // so does one that is no coded text
+    In([&] {
         ASSERT_EQ(GadgetCliContext()->types.size(), 3u);
         const GadgetType & t = GadgetCliGetType(2);
         EXPECT_EQ(t.fileId, 1235u);
         EXPECT_EQ(t.flags, 0x4u);
-        EXPECT_EQ(t.name, L"Lever");
+        EXPECT_EQ(t.name, lever);
         EXPECT_EQ(GadgetCliGetType(0).fileId, 0u); // never written: zero
     });
     // Marking replaces the whole flags word with 1.
@@ -211,16 +219,23 @@ TEST_F(Gadget, TypesNamesAndTheAgentsOfMarkedTypes) {
     ASSERT_NE(GadgetViewFind(100), nullptr);
     EXPECT_EQ(GadgetViewFind(100)->GetGadget(), 2u);
     EXPECT_EQ(GadgetViewFind(101), nullptr);
-    In([] {
-        EXPECT_STREQ(GadgetCliGetName(100), L"Lever");
-        GadgetCliAgentSetName(100, L"Own");
+    In([&] {
+        EXPECT_EQ(GadgetCliGetName(100), lever);
+        GadgetCliAgentSetName(100, own.c_str());
         GadgetCliAgentSetName(100, L"");
-        EXPECT_STREQ(GadgetCliGetName(100), L"Own");
+        EXPECT_EQ(GadgetCliGetName(100), own);
     });
     MsgName name = { GADGET_MSG_AGENT_NAME, 101, {} };
-    wcscpy(name.name, L"Marked");
+    wcscpy(name.name, marked.c_str());
     Server(name);
-    In([] { EXPECT_STREQ(GadgetCliGetName(101), L"Marked"); });
+    In([&] { EXPECT_EQ(GadgetCliGetName(101), marked); });
+    // A name that is no coded text (the tag over the gadget and the
+    // dialogue's title would stop decoding it) is refused: the name stays.
+    for (const wchar_t * plain : { L"Ode Vane", L"<c=#ff0000>x</c>" }) {
+        wcscpy(name.name, plain);
+        Server(name);
+        In([&] { EXPECT_EQ(GadgetCliGetName(101), marked) << plain; });
+    }
 
     // The view follows the agent's state: activated by a state with bit 0
     // and shut by one without and by a reset, disabled by bit 0x20.
@@ -330,8 +345,8 @@ TEST_F(Gadget, TextsAndLongTexts) {
 // Messages the server should not send: nothing asserts, the connection
 // stays up, and nothing changes but what the message may change.
 TEST_F(Gadget, CorruptMessages) {
-    SetType(1, 1, 0, 100, L"One");
-    SetType(GADGET_TYPES_MAX - 1, 1, 0, 100, L"Last");
+    SetType(1, 1, 0, 100, Coded(L"One").c_str());
+    SetType(GADGET_TYPES_MAX - 1, 1, 0, 100, Coded(L"Last").c_str());
     MakeAgent(200, 1);
     s_calls.clear();
     const struct {

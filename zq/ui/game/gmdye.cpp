@@ -235,7 +235,11 @@ void Check (GmDyeInstance * d) {
     const FrameId warning = Child(*d, GM_DYE_CHILD_WARNING);
     if (d->warning)
         CtlTextSetCodedText(warning, TextEncode(d->warning));
-    FrameShow(warning, d->warning != 0);
+    // The preview takes the warning's line while it is hidden.
+    if (FrameIsShown(warning) != (d->warning != 0)) {
+        FrameShow(warning, d->warning != 0);
+        FrameInvalidateLayout(d->frame);
+    }
     FrameEnable(Child(*d, GM_DYE_CHILD_APPLY), d->warning == 0);
 }
 
@@ -324,7 +328,9 @@ void Create (GmDyeInstance * d, const GmDyeCreate & create) {
     uint32_t item = GmDyeCanDyeItem(create.itemId) ? create.itemId : 0;
     FrameCreate(d->frame, 0x1040, GM_DYE_CHILD_PREVIEW, GmDyePreviewProc, &item, L"Preview");
     d->itemId = item;
-    if (const FrameId warning = FrameCreate(d->frame, 0, GM_DYE_CHILD_WARNING, CtlTextProc, nullptr, L"MixWarning"))
+    // Its text is decoded on its own time, often after the window's first
+    // layout: the window is laid out again when it comes.
+    if (const FrameId warning = FrameCreate(d->frame, FRAME_STYLE_PARENT_RELAYOUT, GM_DYE_CHILD_WARNING, CtlTextProc, nullptr, L"MixWarning"))
         CtlTextSetColor(warning, GM_DYE_WARNING_COLOR);
     FrameApplyForm(d->frame, L"GmView-Dye");
     FrameSetSizeLimit(d->frame, 400, 600);

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
 #include <vector>
 
 namespace {
@@ -176,6 +178,75 @@ TEST_F(DyeWindow, OnlyTheOwnCarriedItemsCanBeDyed) {
         d.data = reinterpret_cast<void *>((uintptr_t)CHEST);
         IFrameLookup(FrameGetChild(w, GM_DYE_CHILD_PREVIEW))->msg.Send(FRAME_MSG_DRAG_DROP, &d, nullptr);
         EXPECT_EQ(Get(w, GM_DYE_MSG_GET_WARNING), 0u);
+    });
+}
+
+// The window's texts from a string file, decoded after the window is made
+// as a loaded machine has them.
+class DyeWindowTexts : public DyeWindow {
+protected:
+    CFileTestDir m_dir{ L"zq-gmdye" };
+
+    void SetUp () override {
+        DyeWindow::SetUp();
+        const std::map<uint32_t, std::wstring> texts = {
+            { GM_DYE_TEXT_APPLY, L"Apply" },
+            { GM_DYE_WARN_NO_DYE, L"Put a dye in one of the slots." },
+            { GM_DYE_WARN_ONE_COLOR, L"These dyes are all of one colour." },
+        };
+        static unsigned s_files = 0;
+        const std::wstring path = m_dir.Path((L"dye" + std::to_wstring(++s_files) + L".dat").c_str());
+        In([&] { uitest::UseTexts(path, texts); });
+    }
+
+    // The preview's and the warning's places: x, y, width, height each.
+    static std::vector<float> Places (FrameId w) {
+        std::vector<float> out;
+        for (const int32_t child : { GM_DYE_CHILD_PREVIEW, GM_DYE_CHILD_WARNING }) {
+            MathVec2 pos = {}, size = {};
+            FrameGetRects(FrameGetChild(w, child), &pos, &size, nullptr, nullptr);
+            out.insert(out.end(), { pos.x, pos.y, size.x, size.y });
+        }
+        return out;
+    }
+    static FrameId OpenSized (uint32_t dye, uint32_t item) {
+        const FrameId w = OpenDye(dye, item);
+        FrameSetPos(w, { 100, 60 });
+        FrameSetSize(w, { 266, 324 });
+        return w;
+    }
+};
+
+// The warning's text arrives after the window was laid out: the preview
+// gives it its room, as in a window whose text was there first, and the
+// warning going away gives the room back.
+TEST_F(DyeWindowTexts, TheLayoutDoesNotDependOnWhenTheWarningArrives) {
+    std::vector<float> late;
+    In([&] {
+        const FrameId w = OpenSized(0, SWORD);
+        IFrameLayoutPass();
+        ASSERT_EQ(Get(w, GM_DYE_MSG_GET_WARNING), GM_DYE_WARN_NO_DYE);
+    });
+    Settle();
+    In([&] {
+        IFrameLayoutPass();
+        const FrameId w = FrameGetChild(UiGetRootFrame(), DYE_WINDOW);
+        late = Places(w);
+        EXPECT_GT(late[7], 0.0f) << "the warning's line";
+        FrameDestroy(w);
+        // The texts are there now, before the window's first layout.
+        const FrameId again = OpenSized(0, SWORD);
+        IFrameLayoutPass();
+        EXPECT_EQ(Places(again), late);
+        FrameInvalidateLayout(again);
+        IFrameLayoutPass();
+        EXPECT_EQ(Places(again), late) << "laid out again";
+        // A mix that may be applied hides the warning: the preview grows
+        // into its line.
+        DropDye(again, 0, RED);
+        ASSERT_EQ(Get(again, GM_DYE_MSG_GET_WARNING), 0u);
+        IFrameLayoutPass();
+        EXPECT_FLOAT_EQ(Places(again)[3], late[3] + late[7]);
     });
 }
 

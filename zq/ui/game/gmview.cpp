@@ -471,6 +471,7 @@ void Layout (FrameId view, float width, float height) {
     }
     const HGrDevice device = FrameGetDevice();
     FrameApplyForm(view, device && GrDeviceGetMode(device) == GR_MODE_FULLSCREEN ? L"GmView-FullScreen" : L"GmView-Windowed");
+    GmViewPlaceGameMenu(view, width, height);
     s_layoutSize[0] = width;
     s_layoutSize[1] = height;
 }

@@ -587,3 +587,7 @@ constexpr uint32_t GM_TEXT_GAME_MENU_QUIT = 100264;
 constexpr uint32_t GM_TEXT_GAME_MENU_BACK = 100265;
 constexpr uint32_t GM_GAME_MENU_ANCHOR_STORE = 1;
 void GmViewToggleGameMenu (FrameId view);
+// Places the open menu in the middle of the view of the given size at the
+// size its content takes; the view's layout calls it again whenever that
+// content changes (a text or label decoded late).
+void GmViewPlaceGameMenu (FrameId view, float width, float height);

@@ -177,7 +177,10 @@ void GmViewToggleGameMenu (FrameId view) {
     TextEncodeTo(&selection, GM_TEXT_GAME_MENU_SELECTION);
     TextEncodeTo(&quit, GM_TEXT_GAME_MENU_QUIT);
     TextEncodeTo(&back, GM_TEXT_GAME_MENU_BACK);
-    const FrameId box = FrameCreate(view, DLG_MSG_STYLE_BTN_YES | DLG_MSG_STYLE_BTN_NO | DLG_MSG_STYLE_BTN_CANCEL, GM_VIEW_CHILD_GAME_MENU, UiCtlDlgMsgProc, text.Ptr(), L"GameMenu");
+    // Its texts and labels are decoded on their own time, often after the
+    // box was made: each that comes lays the view out again, which places
+    // the box anew at the size they take.
+    const FrameId box = FrameCreate(view, FRAME_STYLE_PARENT_RELAYOUT | DLG_MSG_STYLE_BTN_YES | DLG_MSG_STYLE_BTN_NO | DLG_MSG_STYLE_BTN_CANCEL, GM_VIEW_CHILD_GAME_MENU, UiCtlDlgMsgProc, text.Ptr(), L"GameMenu");
     if (!box)
         return;
     FrameSendMessage(box, DLG_MSG_MSG_SET_YES_TEXT, selection.Ptr(), nullptr);
@@ -189,12 +192,20 @@ void GmViewToggleGameMenu (FrameId view) {
     FrameAddHotkey(box, GAME_MENU_KEY_QUIT, 0);
     FrameAddHotkey(box, GAME_MENU_KEY_STORE, 0);
     FrameSetTitle(box, TextEncode(GM_TEXT_GAME_MENU_TITLE));
+    MathVec2 viewSize = {};
+    FrameGetRects(view, nullptr, &viewSize, nullptr, nullptr);
+    GmViewPlaceGameMenu(view, viewSize.x, viewSize.y);
+}
+
+void GmViewPlaceGameMenu (FrameId view, float width, float height) {
+    const FrameId box = FrameGetChild(view, GM_VIEW_CHILD_GAME_MENU);
+    if (!box)
+        return;
     // In the middle of the view, at the size its text and buttons take.
-    MathVec2 pos = {}, size = {}, viewSize = {};
-    FrameGetRects(view, &pos, &viewSize, nullptr, nullptr);
-    FrameMeasure(&size, box, viewSize);
-    size = { MathMin(MathMax(size.x, DLG_MSG_MIN_WIDTH), viewSize.x), MathMin(MathMax(size.y, DLG_MSG_MIN_HEIGHT), viewSize.y) };
-    FrameSetRect(box, { (viewSize.x - size.x) / 2, (viewSize.y - size.y) / 2 }, size);
+    MathVec2 size = {};
+    FrameMeasure(&size, box, { width, height });
+    size = { MathMin(MathMax(size.x, DLG_MSG_MIN_WIDTH), width), MathMin(MathMax(size.y, DLG_MSG_MIN_HEIGHT), height) };
+    FrameSetRect(box, { (width - size.x) / 2, (height - size.y) / 2 }, size);
 }
 
 bool GmViewOnStartMenuNotify (FrameId view, const FrameNotify & n) {

@@ -20,6 +20,10 @@
 #include "zq/pref/pref.h"
 #include "zq/ui/ui.h"
 
+#include <map>
+#include <string>
+#include <vector>
+
 namespace {
 
 class ViewMenu : public uitest::RootInterface {
@@ -223,6 +227,69 @@ TEST_F(ViewMenu, LeavingObservingAsksFirst) {
         EXPECT_EQ(s_heard, 1u);
         FrameDestroy(listener);
         c->playerFlags = 0;
+        Leave();
+    });
+}
+
+// The game menu's texts from a string file, decoded after the menu is made
+// as a loaded machine has them; the quit button's label is longer than a
+// button's least width, so that it widens the menu.
+class GameMenuTexts : public ViewMenu {
+protected:
+    CFileTestDir m_dir{ L"zq-gmmenu" };
+
+    void SetUp () override {
+        ViewMenu::SetUp();
+        const std::map<uint32_t, std::wstring> texts = {
+            { GM_TEXT_GAME_MENU_TITLE, L"Game menu" },
+            { GM_TEXT_GAME_MENU, L"You are in the world. Where to?\n\n<a=1>Visit the store (S)</a>" },
+            { GM_TEXT_GAME_MENU_SELECTION, L"Characters (C)" },
+            { GM_TEXT_GAME_MENU_QUIT, L"Quit the game and leave the world (Q)" },
+            { GM_TEXT_GAME_MENU_BACK, L"Back to the game" },
+        };
+        static unsigned s_files = 0;
+        const std::wstring path = m_dir.Path((L"menu" + std::to_wstring(++s_files) + L".dat").c_str());
+        In([&] { uitest::UseTexts(path, texts); });
+    }
+    // The box's place in the view: x, y, width, height.
+    static std::vector<float> PlaceOf (FrameId box) {
+        MathVec2 pos = {}, size = {};
+        FrameGetRects(box, &pos, &size, nullptr, nullptr);
+        return { pos.x, pos.y, size.x, size.y };
+    }
+};
+
+// The menu's texts arrive after it was made and laid out: it takes the
+// size they take, in the middle of the view, as a menu whose texts were
+// there first does.
+TEST_F(GameMenuTexts, TheMenuTakesTheSizeOfItsTextsWhenEverTheyArrive) {
+    In([] {
+        const FrameId view = Create(1);
+        IFrameLayoutPass();
+        GmViewToggleGameMenu(view);
+        ASSERT_TRUE(FrameGetChild(view, GM_VIEW_CHILD_GAME_MENU));
+        IFrameLayoutPass();
+    });
+    Settle();
+    In([] {
+        IFrameLayoutPass();
+        const FrameId view = FrameGetChild(UiGetGameFrame(), UI_GAME_CHILD_GAME_VIEW);
+        const FrameId box = FrameGetChild(view, GM_VIEW_CHILD_GAME_MENU);
+        ASSERT_TRUE(box);
+        const std::vector<float> late = PlaceOf(box);
+        MathVec2 measured = {}, viewSize = {};
+        FrameGetRects(view, nullptr, &viewSize, nullptr, nullptr);
+        FrameMeasure(&measured, box, viewSize);
+        EXPECT_FLOAT_EQ(late[2], measured.x) << "the buttons' row with its long label";
+        EXPECT_FLOAT_EQ(late[3], measured.y);
+        EXPECT_FLOAT_EQ(late[0], (viewSize.x - late[2]) / 2);
+        EXPECT_FLOAT_EQ(late[1], (viewSize.y - late[3]) / 2);
+        // Made again with its texts there from the start.
+        GmViewToggleGameMenu(view);
+        ASSERT_FALSE(FrameGetChild(view, GM_VIEW_CHILD_GAME_MENU));
+        GmViewToggleGameMenu(view);
+        IFrameLayoutPass();
+        EXPECT_EQ(PlaceOf(FrameGetChild(view, GM_VIEW_CHILD_GAME_MENU)), late);
         Leave();
     });
 }

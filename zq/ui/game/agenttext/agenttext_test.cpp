@@ -390,3 +390,58 @@ TEST(AgentTextMonolog, TheTailFollowsTheAnchorWithinTheBubble) {
 }
 
 } // namespace
+
+namespace {
+
+// A name or description that is no coded text (empty, or a server's plain
+// string) would stop the line's decoding: the tag refuses it. Shown blank
+// (no background, no clicks), an update's usable name fills it; a shown
+// tag keeps its name over an update without one; a bad description is
+// left out. Each with the tag drawn and hovered.
+TEST_F(AgentTextView, ANameOrDescriptionThatIsNoCodedTextIsRefused) {
+    In([&] {
+        GmFlatMap map;
+        const FrameId view = Create();
+        ASSERT_NE(view, 0u);
+        const float at[3] = { 100, 100, 0 };
+        GmTestAgentSet(7, at, 50);
+        const std::wstring rurik = TextEncodeFormat(8, 7, L"Rurik", 0);
+        const std::wstring guard = TextEncodeFormat(8, 7, L"Guard", 0);
+        const auto draw = [] (FrameId tag) {
+            FrameShow(tag, 1);
+            IFrameLayoutPass();
+            IFrameCacheDraw(0.02f);
+            CMsg::Lookup(tag)->msg.Send(FRAME_MSG_MOUSE_OVER, reinterpret_cast<void *>(uintptr_t{ 1 }), nullptr);
+            IFrameLayoutPass();
+            IFrameCacheDraw(0.02f);
+            CMsg::Lookup(tag)->msg.Send(FRAME_MSG_MOUSE_OVER, nullptr, nullptr);
+        };
+        for (const wchar_t * bad : { L"", L"Ode Vane" }) {
+            SCOPED_TRACE(testing::Message() << "\"" << bad << "\"");
+            AvMsgTag tag{ 7, 1, 1, bad, -3, 0xFFFF0000, 0, 0x100, nullptr, 0, 0 };
+            CMsg::Broadcast(UI_MSG_AGENT_TAG_SHOW, &tag, nullptr);
+            const FrameId name = FrameGetChild(view, AT_CHILD_NAME + 7);
+            ASSERT_NE(name, 0u);
+            draw(name);
+            EXPECT_FALSE(GmViewIsHoverForced());
+            tag.name = rurik.c_str();
+            tag.title = bad;
+            CMsg::Broadcast(UI_MSG_AGENT_TAG_UPDATE, &tag, nullptr);
+            EXPECT_FALSE(FrameIsShown(FrameGetChild(name, 1)));
+            draw(name);
+            tag.title = guard.c_str();
+            CMsg::Broadcast(UI_MSG_AGENT_TAG_UPDATE, &tag, nullptr);
+            EXPECT_TRUE(FrameIsShown(FrameGetChild(name, 1)));
+            tag.name = bad;
+            tag.title = nullptr;
+            CMsg::Broadcast(UI_MSG_AGENT_TAG_UPDATE, &tag, nullptr);
+            EXPECT_TRUE(FrameIsShown(FrameGetChild(name, 1)));
+            draw(name);
+            CMsg::Broadcast(UI_MSG_AGENT_TAG_HIDE, reinterpret_cast<void *>(uintptr_t{ 7 }), nullptr);
+            EXPECT_EQ(FrameGetChild(view, AT_CHILD_NAME + 7), 0u);
+        }
+        GmTestAgentClear();
+    });
+}
+
+} // namespace

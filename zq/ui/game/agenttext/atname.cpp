@@ -5,6 +5,7 @@
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
 #include "engine/controls/ctl.h"
+#include "engine/text/text.h"
 #include "zq/agentview/av.h"
 #include "zq/agentview/avagent.h"
 #include "zq/agentview/avchar.h"
@@ -34,6 +35,13 @@ bool HasText (const wchar_t * text) {
     return text && text[0];
 }
 
+// Whether a line can take the text: whole coded text. Names come from
+// servers through several modules; anything else (an empty or plain
+// string) would stop the decoding.
+bool Usable (const wchar_t * text) {
+    return text && TextValidateCoded(text);
+}
+
 void ApplyLine (FrameId line, const wchar_t * codedText, uint32_t color, uint32_t style, uint32_t flags) {
     CtlTextMlSetCodedText(line, codedText);
     if (color >> 24)
@@ -42,15 +50,20 @@ void ApplyLine (FrameId line, const wchar_t * codedText, uint32_t color, uint32_
     CtlTextMlSetStyleFlags(line, style);
 }
 
-// Sets both lines and the tag's flags from the record; false when a line
-// is missing.
+// Sets both lines and the tag's flags from the record, whose name is
+// usable; false when a line is missing. A description that is no coded
+// text is left out.
 bool Apply (CAgentTextName & t, const AvMsgTag & tag) {
     const FrameId name = FrameGetChild(t.m_frameId, CHILD_NAME);
     const FrameId description = FrameGetChild(t.m_frameId, CHILD_DESCRIPTION);
     if (!name || !description)
         return false;
     ApplyLine(name, tag.name, tag.color, tag.nameExtra, tag.hover | 0x10);
-    const bool described = HasText(tag.title);
+    bool described = HasText(tag.title);
+    if (described && !Usable(tag.title)) {
+        LogMsgCounted(2, __FILE__, __LINE__, "AtName: the description of agent %u is no coded text; left out", t.m_agent);
+        described = false;
+    }
     if (described)
         ApplyLine(description, tag.title, tag.titleColor, tag.titleExtra, 0);
     FrameShow(description, described ? 1 : 0);
@@ -150,13 +163,17 @@ int32_t AtNameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     if (hdr.msgId == FRAME_MSG_CREATE) {
         const AvMsgTag * tag = msg ? static_cast<const AvMsgTag *>(*static_cast<void **>(msg)) : nullptr;
         ASSERT(tag);
-        ASSERT(tag->name);
         t = new CAgentTextName(hdr.frameId, tag->agent);
         *hdr.param = t;
         for (int32_t child : { CHILD_NAME, CHILD_DESCRIPTION })
             if (const FrameId line = FrameCreate(hdr.frameId, TEXT_STYLE, child, CtlTextMlProc, nullptr, nullptr))
                 FrameSetMouseFlags(line, 0, 0xffffffff);
-        Apply(*t, *tag);
+        // Without a usable name the tag is blank (no background, no
+        // clicks) until an update gives it one.
+        if (Usable(tag->name))
+            Apply(*t, *tag);
+        else
+            LogMsgCounted(2, __FILE__, __LINE__, "AtName: the name of agent %u is no coded text; the tag is blank", t->m_agent);
         if (AvGetStatus(t->m_agent) & 0x80000000u)
             t->m_flags |= AT_FLAG_MARKED;
         // Hidden until the avoidance places it.
@@ -202,8 +219,8 @@ int32_t AtNameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             const AvMsgTag * tag = static_cast<const AvMsgTag *>(msg);
             if (!tag || tag->agent != t->m_agent)
                 return 0;
-            if (!tag->name) {
-                LogMsg(2, "AtName: update of agent %u without a name ignored", t->m_agent);
+            if (!Usable(tag->name)) {
+                LogMsgCounted(2, __FILE__, __LINE__, "AtName: update of agent %u without a usable name ignored", t->m_agent);
                 return 0;
             }
             if (Apply(*t, *tag))
