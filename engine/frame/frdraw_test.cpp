@@ -559,6 +559,56 @@ TEST_F(Draw, EqualDepthsKeepCreationOrder) {
     EXPECT_EQ(IFrameCacheGetDepth(list[count - 1]), 2u);
 }
 
+// After a reader rebuilt the draw list before the draw, the draw is due
+// when the list changed: a frame raised above its sibling is drawn over
+// it, and a frame faded out beside a new one leaves the new one drawn
+// whole.
+TEST_F(Draw, ARaisedOrFadedFrameIsDrawnAsTheRebuiltListSays) {
+    const FrameId first = Quads(0, { 10, 10, 50, 50 }, 1u << 0);
+    Quads(0, { 60, 10, 100, 50 }, 1u << 0);
+    frgr::ClearCalls();
+    Pass();
+    // Each in its own viewport: a batch each, in the draw list's order.
+    auto drawnModels = [] {
+        std::vector<uint32_t> models;
+        for (const GrRecordedCmd & c : frgr::Commands())
+            if (c.type == DDI_CMD_DRAW_GEOSET)
+                models.push_back(c.payload[0]);
+        return models;
+    };
+    const std::vector<uint32_t> both = drawnModels();
+    ASSERT_EQ(both.size(), 2u);
+    unsigned count;
+    auto hitTestThenDraw = [&] (const char * step) {
+        SCOPED_TRACE(step);
+        IFrameLayoutPass();
+        IFrameCacheGetDrawList(&count);
+        IFrameContentUpdate(0.016f);
+        frgr::ClearCalls();
+        EXPECT_TRUE(IFrameCacheDrawDue());
+        IFrameCacheDraw(0.016f);
+        frgr::Submit();
+    };
+    // The first raised over the second: a depth of its own, drawn after.
+    FrameSetLayer(first, 1);
+    hitTestThenDraw("raised");
+    EXPECT_EQ(drawnModels(), (std::vector<uint32_t>{ both[1], both[0] }));
+    FrameSetLayer(first, 0);
+
+    // The first fades out as a new frame comes beside the second.
+    FrameFade(first, 1, 0, 0.5f, 0);
+    Pass(0.25f);
+    const FrameId third = Quads(0, { 10, 60, 50, 100 }, 1u << 0);
+    Pass(0.25f);
+    EXPECT_TRUE(CMsg::Lookup(first)->state.Test(FRAME_STATE_TRANSPARENT));
+    hitTestThenDraw("faded");
+    const HGrModel model = CMsg::Lookup(third)->content.m_layers[0][0];
+    EXPECT_EQ(AlphaOf(model), 255u);
+    const std::vector<uint32_t> drawn = drawnModels();
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_EQ(drawn[0], both[1]);
+}
+
 TEST_F(Draw, AnInvalidViewportIsLoggedAndSkipped) {
     FrameId id = Quads(0, { 10, 10, 50, 50 }, 1u << 0);
     Pass();
