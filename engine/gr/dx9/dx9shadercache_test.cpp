@@ -1,6 +1,7 @@
 #include "engine/gr/dx9/dx9shadercache.h"
 #include "engine/gr/dx9/test/dx9drawtest.h"
 #include "engine/gr/dx9/test/dx9shadertest.h"
+#include "engine/gr/dx9/test/dx9slot.h"
 #include "engine/gr/dx9/test/dx9swriter.h"
 
 #include "base/rtl/log.h"
@@ -38,18 +39,6 @@ const DxShaderBinary * AsBinary (const std::vector<uint8_t> & b) {
     return reinterpret_cast<const DxShaderBinary *>(b.data());
 }
 
-// The vtable slot of a device method, from its pointer to member.
-template <class T>
-unsigned SlotOf (T method) {
-    struct {
-        uintptr_t ptr;
-        ptrdiff_t adj;
-    } raw;
-    static_assert(sizeof(method) == sizeof(raw));
-    memcpy(&raw, &method, sizeof(raw));
-    return unsigned((raw.ptr - 1) / sizeof(void *));
-}
-
 // Records the vertex shaders Direct3D is asked to make and refuses those
 // the test names; counts and can refuse pixel shaders. Patches the hooked
 // device's table for the life of the object.
@@ -57,8 +46,8 @@ class CreationHook {
 public:
     explicit CreationHook(IDirect3DDevice9 * device)
         : m_table(*reinterpret_cast<void ***>(device)) {
-        s_vsSlot = SlotOf(&IDirect3DDevice9::CreateVertexShader);
-        s_psSlot = SlotOf(&IDirect3DDevice9::CreatePixelShader);
+        s_vsSlot = Dx9Slot(&IDirect3DDevice9::CreateVertexShader);
+        s_psSlot = Dx9Slot(&IDirect3DDevice9::CreatePixelShader);
         s_nextVs = m_table[s_vsSlot];
         s_nextPs = m_table[s_psSlot];
         m_table[s_vsSlot] = reinterpret_cast<void *>(&Vs);
