@@ -5,6 +5,9 @@
 //                        held MS milliseconds (50 unless given)
 //   uipost click X Y     a left click at client coordinates
 //   uipost move X Y      the pointer to client coordinates (WM_MOUSEMOVE)
+//   uipost park          the pointer to the screen's last pixel, outside
+//                        the window: a program started next finds it over
+//                        none of its controls, wherever an earlier run left it
 //   uipost dblclick X Y  a left double click (the second press comes as
 //                        WM_LBUTTONDBLCLK: the window's class asks for them)
 //   uipost button TITLE TEXT
@@ -72,6 +75,30 @@ BOOL CALLBACK FindTitled (HWND window, LPARAM param) {
     return TRUE;
 }
 
+// Puts the real pointer at AT (screen coordinates). A motion a window had
+// not yet taken from an earlier move can put the pointer back where that
+// move left it, or the server can refuse the warp while another client
+// holds the pointer: the pointer is set again until it stays where it was
+// sent. False when it would not stay.
+bool PointerTo (POINT at) {
+    int steady = 0;
+    for (int tries = 0; tries < 100 && steady < 3; ++tries) {
+        POINT now = {};
+        if (GetCursorPos(&now) && now.x == at.x && now.y == at.y) {
+            ++steady;
+        } else {
+            steady = 0;
+            SetCursorPos(at.x, at.y);
+        }
+        Sleep(30);
+    }
+    if (steady < 3) {
+        fprintf(stderr, "uipost: the pointer did not stay at %ld, %ld\n", at.x, at.y);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int wmain (int argc, wchar_t ** argv) {
@@ -86,6 +113,10 @@ int wmain (int argc, wchar_t ** argv) {
         }
         PostMessageW(button, BM_CLICK, 0, 0);
         return 0;
+    }
+    if (argc >= 2 && !wcscmp(argv[1], L"park")) {
+        const POINT corner = { GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1 };
+        return PointerTo(corner) ? 0 : 1;
     }
     EnumWindows(FindVisible, reinterpret_cast<LPARAM>(&window));
     if (!window || argc < 3) {
@@ -175,30 +206,14 @@ int wmain (int argc, wchar_t ** argv) {
             Sleep(50);
             PostMessageW(window, right ? WM_RBUTTONUP : WM_LBUTTONUP, mk, MAKELPARAM(x1, y1));
         } else if (!wcscmp(argv[1], L"move") && argc >= 4) {
-            // The real pointer too: a program started later reads it. A motion
-            // the window had not yet taken from an earlier move can put the
-            // pointer back where that move left it, or the server can refuse the
-            // warp while another client holds the pointer: the pointer is set
-            // again until it stays where it was sent.
+            // The real pointer too: a program started later reads it.
             POINT at = { _wtoi(argv[2]), _wtoi(argv[3]) };
             const LPARAM client = MAKELPARAM(at.x, at.y);
             ClientToScreen(window, &at);
-            int steady = 0;
-            for (int tries = 0; tries < 100 && steady < 3; ++tries) {
-                POINT now = {};
-                if (GetCursorPos(&now) && now.x == at.x && now.y == at.y) {
-                    ++steady;
-                } else {
-                    steady = 0;
-                    SetCursorPos(at.x, at.y);
-                }
-                Sleep(30);
-            }
+            const bool stayed = PointerTo(at);
             PostMessageW(window, WM_MOUSEMOVE, mk, client);
-            if (steady < 3) {
-                fprintf(stderr, "uipost: the pointer did not stay at %ld, %ld\n", at.x, at.y);
+            if (!stayed)
                 return 1;
-            }
         } else {
             fprintf(stderr, "uipost: unknown command\n");
             return 1;

@@ -108,11 +108,14 @@ zq_netsrv_wait () {
 # for its 800 x 600 window named Zq (zq_wait_window). The program and anything Wine starts for it
 # do not hold the server's input (descriptor 7) open. Sets zq_pid and
 # geometry (800x600+X+Y); prints why and is false when no such window
-# comes in time.
+# comes in time. The display's pointer is parked outside the window first
+# (the folder's uipost.exe): a run before this one may have left it where
+# this run's screens have a control, which would show lit.
 #   zq_start LOG SECONDS [ARGS...]
 zq_start () {
     local log=$1 seconds=$2
     shift 2
+    wine uipost.exe park || return 1
     WINEDEBUG="${WINEDEBUG:--all},warn+seh" wine Zq.exe "$@" -authsrv 127.0.0.1 -port "$port" -filesrv "127.0.0.1:$files_port" 7>&- >"$log" 2>&1 &
     zq_pid=$!
     zq_wait_window "$seconds"
