@@ -72,7 +72,7 @@ FOLDS = (
     ("cl", "d"),
     ("vv", "w"),
 )
-THIN = re.compile(r"[il|!]")
+THIN = re.compile(r"[il|!.]")
 THINS = str.maketrans({"i": "l", "|": "l", "!": "l", "1": "l"})
 SAME = str.maketrans({"i": "l", "1": "l", "|": "l", "!": "l", "0": "o", "q": "g", "5": "s", "n": "m", "u": "o", "y": "v", "c": "e"})
 
@@ -88,9 +88,9 @@ def fold(word, thin=True):
     word = word.lower()
     for many, one in FOLDS:
         word = word.replace(many, one)
-    # The thinnest glyphs (i, l, I) are lost in some readings: they count
-    # for nothing on either side; or they are read for one another and for
-    # 1.
+    # The thinnest glyphs (i, l, I, and the point inside an address or a
+    # number) are lost in some readings: they count for nothing on either
+    # side; or they are read for one another and for 1.
     return (THIN.sub("", word) if thin else word.translate(THINS)).translate(SAME)
 
 

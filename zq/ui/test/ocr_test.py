@@ -43,6 +43,8 @@ class WordMatching(unittest.TestCase):
             ("turns", "tums", True),
             ("Security", "Seourity", True),
             ("password?", "password", True),
+            ("127.0.0.1", "127.0.01", True),
+            ("127.0.0.1", "127.0.1", False),
             ("Account", "Accoun", False),
             ("name", "nam", False),
             ("20", "0", False),
