@@ -329,10 +329,13 @@ void PanelLayout (FrameId panel, float w, float h, MathVec2 * measured) {
     }
     if (district)
         FrameSetRect(district, { PANEL_PAD, band(districtHeight) }, { inner, districtHeight });
+    // The two buttons side by side, the pair in the middle: a long label
+    // does not push its button past the panel's edge.
+    const float pairLeft = (w - travelSize.x - (travel && cancel ? PANEL_PAD : 0.0f) - cancelSize.x) / 2;
     if (travel)
-        FrameSetRect(travel, { w / 2 - PANEL_PAD / 2 - travelSize.x, PANEL_PAD }, travelSize);
+        FrameSetRect(travel, { pairLeft, PANEL_PAD }, travelSize);
     if (cancel)
-        FrameSetRect(cancel, { w / 2 + PANEL_PAD / 2, PANEL_PAD }, cancelSize);
+        FrameSetRect(cancel, { pairLeft + (travel ? travelSize.x + PANEL_PAD : 0.0f), PANEL_PAD }, cancelSize);
 }
 
 } // namespace
