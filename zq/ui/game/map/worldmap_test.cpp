@@ -210,6 +210,24 @@ TEST_F(WorldMap, LocationFlagsByKindRowFlagsAndTravelBits) {
     });
 }
 
+// A place whose travel goes on to its successor is shown while the
+// successor is open, with the plain placeholder square unless it has a
+// picture of its own: no made-up row sends its travel on to a sea route,
+// which needs no travel bit and is never travelled to, so that no such
+// square shows on a map whose places are all closed.
+TEST_F(WorldMap, NoPlaceTravelsOnToASeaRoute) {
+    In([] {
+        TravelBits({});
+        for (unsigned id = 0; id < MISSIONS; ++id) {
+            const MissionClientData & r = ConstMissionGetClientData(id);
+            if (!(r.missionFlags & MISSION_FLAG_TRAVEL_SUCCESSOR))
+                continue;
+            EXPECT_FALSE(ConstMissionGetClientData(MapTravelMission(id)).missionFlags & MISSION_FLAG_SEA_ROUTE) << id;
+            EXPECT_FALSE(MapGetLocationFlags(id) & (MAP_LOCATION_ICON | MAP_LOCATION_NAME)) << id;
+        }
+    });
+}
+
 TEST_F(WorldMap, TravelBitsPastTheBoundAreRefused) {
     In([] {
         std::vector<uint32_t> words(CHAR_TRAVEL_WORDS_MAX + 1, 0xffffffffu);
