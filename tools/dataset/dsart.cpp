@@ -984,5 +984,6 @@ bool DsWriteArt (const FDsArtSink & sink) {
     ok = DsWriteItemArt(sink) && ok;
     ok = DsWriteBookArt(sink) && ok;
     ok = DsWriteHudArt(sink) && ok;
+    ok = DsWriteMapIconArt(sink) && ok;
     return ok;
 }

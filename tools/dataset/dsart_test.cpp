@@ -7,6 +7,7 @@
 #include "engine/gr/grimage.h"
 #include "zq/netsrv/gcsrv.h"
 #include "zq/ui/game/inventory/inv.h"
+#include "zq/ui/game/map/worldmaplists.h"
 
 #include <gtest/gtest.h>
 
@@ -161,6 +162,53 @@ TEST(DsArt, TheEmptySlotsShowTheShapesOfWhatTheyWaitFor) {
                     differing += shapes[a][i] != shapes[b][i];
                 EXPECT_GT(differing, 52u * 64u / 10) << a << " and " << b << " look alike";
             }
+    GrImageFree(bits);
+}
+
+// The world map's location icons: every image list's art at the size the
+// list cuts, something drawn in each of its images inside the image's own
+// cell, and a base whose hover image differs from its normal one.
+TEST(DsArt, EveryLocationIconListHasItsArtAtItsCut) {
+    const auto files = WrittenArt();
+    for (unsigned list = 0; list < MAP_LOCATION_IMAGE_LISTS; ++list) {
+        const MapLocationListRow & row = MAP_LOCATION_LISTS[list];
+        const MapLocationListParams & p = MAP_LOCATION_LIST_PARAMS[row.params];
+        SCOPED_TRACE(testing::Message() << "list " << list << ", art " << row.art);
+        const auto f = files.find(row.art);
+        ASSERT_NE(f, files.end());
+        void ** bits = nullptr;
+        uint32_t * palette = nullptr;
+        uint32_t format = 0, levels = 0;
+        Coord2u dims = {};
+        ASSERT_TRUE(GrImageLoad((uint32_t)f->second.size(), f->second.data(), &bits, &palette, &format, &dims, &levels));
+        ASSERT_EQ(format, (uint32_t)GR_FORMAT_ARGB8888);
+        EXPECT_EQ(dims.x, row.single ? p.imageW : p.artW);
+        EXPECT_EQ(dims.y, row.single ? p.imageH : p.artH);
+        const uint32_t * texels = static_cast<const uint32_t *>(bits[0]);
+        const unsigned count = row.single ? 1 : p.count, across = dims.x / p.imageW;
+        for (unsigned i = 0; i < count; ++i) {
+            const unsigned x0 = i % across * p.imageW, y0 = i / across * p.imageH;
+            unsigned drawn = 0;
+            for (unsigned y = 0; y < p.imageH; ++y)
+                for (unsigned x = 0; x < p.imageW; ++x) {
+                    const uint32_t t = texels[(y0 + y) * dims.x + x0 + x];
+                    drawn += (t >> 24) != 0;
+                }
+            EXPECT_GT(drawn, 8u) << "image " << i;
+        }
+        GrImageFree(bits);
+    }
+    // A place's base (the town's list 11) lights up under the pointer.
+    const MapLocationListParams & town = MAP_LOCATION_LIST_PARAMS[MAP_LOCATION_LISTS[11].params];
+    const auto & art = files.at(MAP_LOCATION_LISTS[11].art);
+    void ** bits = nullptr;
+    uint32_t * palette = nullptr;
+    uint32_t format = 0, levels = 0;
+    Coord2u dims = {};
+    ASSERT_TRUE(GrImageLoad((uint32_t)art.size(), art.data(), &bits, &palette, &format, &dims, &levels));
+    const uint32_t * texels = static_cast<const uint32_t *>(bits[0]);
+    const unsigned mid = town.anchorY * dims.x + town.anchorX + 8;
+    EXPECT_NE(texels[mid], texels[mid + town.imageW]);
     GrImageFree(bits);
 }
 

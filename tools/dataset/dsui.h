@@ -32,6 +32,9 @@ using FDsArtSink = std::function<bool(FileId id, const std::vector<uint8_t> & da
 // bar's backdrops), part of DsWriteArt.
 [[nodiscard]] bool DsWriteHudArt (const FDsArtSink & sink);
 
+// The world map's location icons' image lists, part of DsWriteArt.
+[[nodiscard]] bool DsWriteMapIconArt (const FDsArtSink & sink);
+
 // The store's backdrop models and their pictures.
 [[nodiscard]] bool DsWriteStoreBackdrops (const FDsArtSink & sink);
 // The store's product files (each product's picture, other files and

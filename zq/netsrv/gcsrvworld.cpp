@@ -12,6 +12,7 @@
 #include "zq/char/cli/charappear.h"
 #include "zq/char/cli/charbuild.h"
 #include "zq/char/cli/charfight.h"
+#include "zq/char/cli/charmission.h"
 #include "zq/char/cli/charplayer.h"
 #include "zq/char/cli/charquest.h"
 #include "zq/char/cli/charskill.h"
@@ -159,6 +160,18 @@ void SendManifest (MsgConn * conn, const GcSrvMap & map) {
 
 void PlaceCharacter (GcSrvClient * client, MsgConn * conn);
 
+// The travel bits (CHAR_MSG_TRAVEL_BITS) of the maps' missions; a mission
+// past the words the client keeps is left out.
+void SendTravelBits (const std::vector<GcSrvMap> & maps, MsgConn * conn) {
+    uint32_t record[2 + CHAR_TRAVEL_WORDS_MAX] = { CHAR_MSG_TRAVEL_BITS };
+    for (const GcSrvMap & map : maps)
+        if (map.missionId / 32 < CHAR_TRAVEL_WORDS_MAX) {
+            record[2 + map.missionId / 32] |= 1u << (map.missionId % 32);
+            record[1] = std::max(record[1], map.missionId / 32 + 1);
+        }
+    GcSrvSendGame(conn, sizeof(record), record);
+}
+
 // After the manifest: the map entry, the clock, the controlled agent.
 void EnterMap (GcSrvClient * client, MsgConn * conn) {
     GcSrvStay & stay = client->stay;
@@ -209,6 +222,9 @@ void PlaceCharacter (GcSrvClient * client, MsgConn * conn) {
     GcSrvSendGame(conn, sizeof(experience), experience);
     const uint32_t level[] = { CHAR_MSG_STAT, CHAR_STAT_LEVEL, stay.level };
     GcSrvSendGame(conn, sizeof(level), level);
+    // The places the character may travel to, which its world map names:
+    // those of the maps the server serves.
+    SendTravelBits(client->srv->maps, conn);
     // The guild data of a player in no guild: none to send but its end.
     const uint32_t guildReady[] = { GS_MSG_DATA_READY };
     GcSrvSendGame(conn, sizeof(guildReady), guildReady);

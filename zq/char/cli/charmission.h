@@ -7,6 +7,10 @@
 // unlocked for travel; a bit past the words is clear. At most
 // CHAR_TRAVEL_WORDS_MAX words are kept (more are refused, logged).
 constexpr unsigned CHAR_TRAVEL_WORDS_MAX = 64;
+// The server sends them as CHAR_MSG_TRAVEL_BITS {word count (16-bit, at
+// most CHAR_TRAVEL_WORDS_MAX), the words (32-bit each)}, all of them each
+// time.
+constexpr uint32_t CHAR_MSG_TRAVEL_BITS = 0x7e19;
 bool CharCliSetTravelBits (unsigned wordCount, const uint32_t words[]);
 const uint32_t * CharCliGetTravelBitArray (unsigned * wordCount);
 bool CharCliTravelBitSet (unsigned missionId);

@@ -2,12 +2,33 @@
 #include "zq/char/cli/charmission.h"
 
 #include "base/rtl/log.h"
+#include "net/msg/msg.h"
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace {
 
 std::vector<uint32_t> s_travelBits;
+
+// CHAR_MSG_TRAVEL_BITS {word count (16-bit), the words}: the message layer
+// holds the count to its maximum.
+unsigned OnTravelBits (void *, MsgConn *, const void * record, unsigned) {
+    const auto * w = static_cast<const uint32_t *>(record);
+    (void)CharCliSetTravelBits(std::min<unsigned>(w[1], CHAR_TRAVEL_WORDS_MAX), w + 2);
+    return 1;
+}
+
+const uint32_t s_travelBitsFields[] = { CHAR_MSG_TRAVEL_BITS, 0x2b | CHAR_TRAVEL_WORDS_MAX << 8, 0x6 };
+const MsgRecvFormat s_recv[] = {
+    { s_travelBitsFields, (unsigned)std::size(s_travelBitsFields), OnTravelBits },
+};
+
+struct Registration {
+    Registration() { MsgChannelRegister(MSG_PROTOCOL_GAME, nullptr, nullptr, 0, s_recv, (unsigned)std::size(s_recv)); }
+};
+const Registration s_registration;
 
 } // namespace
 

@@ -72,7 +72,8 @@ struct MissionRows {
             if (r.world == 2)
                 r.words[MISSION_WORD_TERRITORY_OWNER] = id / 6 % 5 < 2 ? 0 : 1;
             // Every eleventh mission is never open, every seventeenth a
-            // sea route, every nineteenth travels on to the next one.
+            // sea route, every nineteenth travels on to the next one
+            // unless that is a sea route, which is never travelled to.
             if (id % 11 == 10)
                 r.missionFlags |= MISSION_FLAG_NEVER_OPEN;
             if (id % 17 == 16)
@@ -82,7 +83,7 @@ struct MissionRows {
             // The last mission's outpost holds its players' party.
             if (id == MISSIONS - 1)
                 r.missionFlags |= MISSION_FLAG_PARTY_HELD;
-            if (id % 19 == 18 && id + 1 < MISSIONS) {
+            if (id % 19 == 18 && id + 1 < MISSIONS && (id + 1) % 17 != 16) {
                 r.missionFlags |= MISSION_FLAG_TRAVEL_SUCCESSOR;
                 r.words[MISSION_WORD_SUCCESSOR] = id + 1;
             }

@@ -8,6 +8,7 @@
 // messages.
 #include "zq/char/cli/charagent.h"
 #include "zq/char/cli/charappear.h"
+#include "zq/char/cli/charmission.h"
 #include "zq/char/cli/charmove.h"
 #include "zq/char/cli/charplayer.h"
 #include "zq/char/cli/charworld.h"
@@ -626,6 +627,40 @@ TEST_F(GcWorld, AConnectionEnteringByItsPlayKeyIsShownTheServersOwnPlayer) {
         const AgentPoint p = AgentGetPoint(OTHER_AGENT);
         EXPECT_EQ(p.x, 2000.0f);
         EXPECT_EQ(p.y, 1000.0f);
+    });
+}
+
+// The character may travel to the places of the maps the server serves:
+// their travel bits come as it enters, and no other's.
+TEST_F(GcWorld, TheMapsServedAreThePlacesTheCharacterMayTravelTo) {
+    m_auth = GcSrvStartAuth(0, "account player@example.test secret\n");
+    ASSERT_TRUE(m_auth);
+    GcSrvSetGameServer(m_auth, m_srv);
+    ASSERT_EQ(GcSrvSetMaps(m_srv, "77 500\n210 501\n"), 2u);
+    In(m_context, [] { (void)CharCliSetTravelBits(0, nullptr); });
+    uint32_t key = 0;
+    {
+        CCritSectLock lock(&m_auth->lock);
+        key = GcSrvAuthAddKey(m_auth, { L"player@example.test", false, L"Rin Vale", 77, 0 });
+    }
+    In(m_context, [&] { GcConnectGameServer(key, 77, &m_addr, 0, 0, 0); });
+    ASSERT_TRUE(Pump([] { return s_connects.size() == 2; }));
+    ASSERT_EQ(s_connects[1], GC_CONNECT_RESULT_OK);
+    In(m_context, [] {
+        AgentSetConnection(GcGetGameConn());
+        const uint32_t done[] = { MANIFEST_DONE };
+        MsgConnSend(GcGetGameConn(), sizeof(done), done);
+        MsgConnFlush(GcGetGameConn());
+    });
+    ASSERT_TRUE(Pump([] { return CharCliTravelBitSet(210); }));
+    In(m_context, [] {
+        EXPECT_TRUE(CharCliTravelBitSet(77));
+        for (unsigned other : { 0u, 76u, 78u, 209u, 211u, 2047u })
+            EXPECT_FALSE(CharCliTravelBitSet(other)) << other;
+        unsigned words = 0;
+        (void)CharCliGetTravelBitArray(&words);
+        EXPECT_EQ(words, 210u / 32 + 1);
+        (void)CharCliSetTravelBits(0, nullptr);
     });
 }
 

@@ -9,7 +9,8 @@
 # the tournaments, the mercenary roster, a skill capture, a skill tome, a
 # book and a match's score summary as the server does,
 # opens each window the command keys open and the start menu with one of
-# its entries, once each, and closes it again, dyes the staff with a dye
+# its entries, once each, and closes it again (the world map with a
+# place's panel and zoomed out to the whole world on the way), dyes the staff with a dye
 # the server gives, walks by a click on the
 # ground, travels to the data set's second map when the game
 # server hands the character over, joins the server's guild there and
@@ -71,6 +72,12 @@ game_menu_store_x=284
 game_menu_store_y=287
 store_hide_x=786
 store_hide_y=50
+# The world map's tag of the start mission (its icon, above its name) and
+# its info panel's Cancel.
+worldmap_place_x=148
+worldmap_place_y=302
+worldmap_cancel_x=333
+worldmap_cancel_y=278
 # The options window's tabs.
 options_tab_y=121
 options_general_tab_x=202
@@ -346,6 +353,19 @@ for ((i = 0; i < ${#keys[@]}; i += 3)); do
             echo "the help window's link opened no page"
             zq_shot_failed=1
         }
+    fi
+    # The world map names the start mission's place under its icon; a
+    # click on the icon opens the place's panel, whole on the screen, and
+    # its Cancel closes it; a short click on the map away from the places
+    # zooms out to the whole world, where the places show small.
+    if [ "$name" = worldmap ]; then
+        post click "$worldmap_place_x" "$worldmap_place_y"
+        post move 700 120
+        shoot worldmap_panel 10 key_worldmap
+        post click "$worldmap_cancel_x" "$worldmap_cancel_y"
+        post click 600 450
+        post move 700 120
+        shoot worldmap_overview 10 key_worldmap
     fi
     post key "$key"
     # The full-screen world map hides the HUD and shows it again; the view

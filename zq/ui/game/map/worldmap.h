@@ -9,6 +9,7 @@
 #include "base/rtl/arrayfwd.h"
 #include "base/rtl/math.h"
 #include "engine/frame/frame.h"
+#include "zq/ui/game/map/worldmaplists.h"
 
 #include <cstdint>
 #include <vector>
@@ -134,7 +135,6 @@ MathVec2 WorldMapPanelPos (const MathVec2 & p, const MathVec2 & panel, const Mat
 int32_t MapLocationIconProc (const FrameMsgHdr & hdr, void * msg, void * result);
 constexpr int32_t MAP_ICON_CHILD_IMAGE_FIRST = 0x1000000;
 constexpr unsigned MAP_ICON_IMAGES_MAX = 64;
-constexpr unsigned MAP_LOCATION_IMAGE_LISTS = 58;
 constexpr int32_t MAP_TAG_CHILD_ICON = 0;
 constexpr int32_t MAP_TAG_CHILD_NAME = 1;
 constexpr uint32_t MAP_TAG_NAME_ACTIVE_COLOR = 0xFF00FF00;

@@ -210,6 +210,24 @@ TEST_F(WorldMap, LocationFlagsByKindRowFlagsAndTravelBits) {
     });
 }
 
+// A place whose travel goes on to its successor is shown while the
+// successor is open, with the plain placeholder square unless it has a
+// picture of its own: no made-up row sends its travel on to a sea route,
+// which needs no travel bit and is never travelled to, so that no such
+// square shows on a map whose places are all closed.
+TEST_F(WorldMap, NoPlaceTravelsOnToASeaRoute) {
+    In([] {
+        TravelBits({});
+        for (unsigned id = 0; id < MISSIONS; ++id) {
+            const MissionClientData & r = ConstMissionGetClientData(id);
+            if (!(r.missionFlags & MISSION_FLAG_TRAVEL_SUCCESSOR))
+                continue;
+            EXPECT_FALSE(ConstMissionGetClientData(MapTravelMission(id)).missionFlags & MISSION_FLAG_SEA_ROUTE) << id;
+            EXPECT_FALSE(MapGetLocationFlags(id) & (MAP_LOCATION_ICON | MAP_LOCATION_NAME)) << id;
+        }
+    });
+}
+
 TEST_F(WorldMap, TravelBitsPastTheBoundAreRefused) {
     In([] {
         std::vector<uint32_t> words(CHAR_TRAVEL_WORDS_MAX + 1, 0xffffffffu);
@@ -479,6 +497,59 @@ TEST_F(WorldMap, AClickOpensThePanelWhoseButtonTravels) {
     NotifyMap(WORLD_MAP_CHILD_TAG_FIRST + (int32_t)plain, 6);
     Mouse(FRAME_MSG_MOUSE_DOWN, { 0, 0 }, 1, 4);
     In([&] { EXPECT_EQ(FrameGetChild(m_map, WORLD_MAP_CHILD_PANEL), 0u); });
+}
+
+// The panel's texts arrive after it opens (a travel label wider than the
+// button it had without it): its buttons and its place are those of a
+// panel whose texts were there first, whole inside the map, the buttons
+// whole inside the panel.
+TEST_F(WorldMap, ThePanelsLayoutDoesNotDependOnWhenItsTextsArrive) {
+    CFileTestDir dir{ L"zq-worldmap" };
+    In([&] { uitest::UseTexts(dir.Path(L"panel.dat"), { { MAP_PANEL_TEXT_CANCEL, L"Cancel" }, { MAP_PANEL_TEXT_TRAVEL, L"Travel to the chosen district" } }); });
+    const unsigned plain = FindMission([] (const MissionClientData & r, unsigned) { return r.world == 1 && r.missionType == 3 && !(r.missionFlags & SPECIAL_FLAGS); });
+    In([] { MissionCliContext()->playerFlags = PLAYER_FLAG_OBSERVER; });
+    In([] { AllTravelBits(); });
+    Open(1);
+    // Each child's place and size, and the panel's own; the panel inside
+    // the map.
+    const auto places = [&] {
+        std::vector<float> out;
+        In([&] {
+            IFrameLayoutPass();
+            const FrameId panel = FrameGetChild(m_map, WORLD_MAP_CHILD_PANEL);
+            ASSERT_TRUE(panel);
+            for (const int32_t child : { -1, MAP_PANEL_CHILD_TRAVEL, MAP_PANEL_CHILD_CANCEL }) {
+                MathVec2 pos = {}, size = {};
+                FrameGetRects(child < 0 ? panel : FrameGetChild(panel, child), &pos, &size, nullptr, nullptr);
+                out.insert(out.end(), { pos.x, pos.y, size.x, size.y });
+            }
+            EXPECT_GE(out[0], 0.0f);
+            EXPECT_GE(out[1], 0.0f);
+            EXPECT_LE(out[0] + out[2], 600.0f);
+            EXPECT_LE(out[1] + out[3], 400.0f);
+            // Both buttons inside it, side by side.
+            for (const size_t button : { 4u, 8u }) {
+                EXPECT_GE(out[button], 0.0f) << button;
+                EXPECT_LE(out[button] + out[button + 2], out[2]) << button;
+            }
+            EXPECT_LE(out[4] + out[6], out[8]);
+        });
+        return out;
+    };
+    NotifyMap(WORLD_MAP_CHILD_TAG_FIRST + (int32_t)plain, 6);
+    Settle();
+    Tick(0.016f);
+    const std::vector<float> late = places();
+    // The travel button holds its whole label on one line.
+    In([&] {
+        const FrameId travel = FrameGetChild(FrameGetChild(m_map, WORLD_MAP_CHILD_PANEL), MAP_PANEL_CHILD_TRAVEL);
+        MathVec2 label = {};
+        FrameMeasure(&label, travel, { 1000, 1000 });
+        EXPECT_GE(late[6], label.x);
+    });
+    NotifyMap(WORLD_MAP_CHILD_TAG_FIRST + (int32_t)plain, 6);
+    Tick(0.016f);
+    EXPECT_EQ(places(), late);
 }
 
 TEST_F(WorldMap, APortListsPortsOfOtherWorldsAndTheirChoiceIsTheDestination) {

@@ -102,6 +102,7 @@ public:
     void Child (const FrameNotify & notify);
     void Timer (uint32_t code);
     void UiMessage (uint32_t msgId, const void * payload);
+    void PlacePanel ();
 
     FrameId m_frameId;
     uint32_t m_world;
@@ -123,6 +124,7 @@ public:
     MathVec2 m_lastPlayer = {};
     MathVec2 m_arrowDir = { 0, 1 };
     bool m_travelling = false;
+    MathVec2 m_panelPoint = {}; // the info panel's location, frame units, y down
 
     MathVec2 Centre () const { return { m_spring.position[0], m_spring.position[1] }; }
     MathVec2 Target () const { return { m_spring.target[0], m_spring.target[1] }; }
@@ -556,6 +558,7 @@ void CWorldMap::Tick(float dt) {
         PlaceMissionMap();
     } else if (m_state == WORLD_MAP_STATE_ZOOM_IN || m_state == WORLD_MAP_STATE_ZOOM_OUT)
         ZoomStep(dt);
+    PlacePanel();
     m_mapView.Update(dt);
     m_mapView.SetTransparency(std::clamp(FrameGetOpacity(m_frameId), 0.0f, 1.0f));
 }
@@ -663,6 +666,24 @@ void CWorldMap::Layout(float width, float height) {
     UpdateArrow();
 }
 
+// The info panel beside its location, at its measured size. Its texts
+// arrive after it opens and it grows with them: it is placed again each
+// frame, so that it stays whole inside the map.
+void CWorldMap::PlacePanel() {
+    const FrameId panel = FrameGetChild(m_frameId, WORLD_MAP_CHILD_PANEL);
+    if (!panel)
+        return;
+    MathVec2 size = {};
+    FrameMeasure(&size, panel, m_viewSize);
+    const MathVec2 at = WorldMapPanelPos(m_panelPoint, size, m_viewSize);
+    const MathVec2 pos = { at.x, m_viewSize.y - at.y - size.y };
+    MathVec2 oldPos = {}, oldSize = {}, parent = {};
+    uint32_t align = 0;
+    FrameGetRects(panel, &oldPos, &oldSize, &parent, &align);
+    if (oldPos.x != pos.x || oldPos.y != pos.y || oldSize.x != size.x || oldSize.y != size.y)
+        FrameSetRect(panel, pos, size);
+}
+
 void CWorldMap::Travel(unsigned mission, int32_t territory, uint32_t language, int32_t district) {
     const MissionClientData & row = ConstMissionGetClientData(mission);
     if (mission >= MISSIONS || (row.missionFlags & MISSION_FLAG_SEA_ROUTE))
@@ -692,12 +713,9 @@ void CWorldMap::Child(const FrameNotify & notify) {
             if (!panel)
                 return;
             FrameSetLayer(panel, 3);
-            MathVec2 size = {};
-            FrameMeasure(&size, panel, m_viewSize);
             // The tag's point with y down, as the panel's corner rule reads it.
-            const MathVec2 down = { f.x, m_viewSize.y - f.y };
-            const MathVec2 at = WorldMapPanelPos(down, size, m_viewSize);
-            FrameSetRect(panel, { at.x, m_viewSize.y - at.y - size.y }, size);
+            m_panelPoint = { f.x, m_viewSize.y - f.y };
+            PlacePanel();
         } else if (notify.notifyId == 7) {
             int32_t territory = 0;
             uint32_t language = 0;

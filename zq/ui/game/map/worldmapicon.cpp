@@ -28,110 +28,10 @@
 
 namespace {
 
-// The pictures' sizes: art, one image, images in the art, margins (left,
-// top, right, bottom) and the anchor that lies on the icon's centre.
-struct ListParams {
-    uint32_t artW, artH, imageW, imageH, count;
-    uint32_t margins[4];
-    uint32_t anchorX, anchorY;
-};
-constexpr ListParams PARAMS[] = {
-    { 64, 32, 32, 32, 2, { 4, 4, 4, 4 }, 16, 16 },
-    { 128, 64, 64, 64, 2, { 8, 2, 8, 2 }, 30, 40 },
-    { 128, 128, 32, 32, 16, { 2, 0, 2, 0 }, 16, 2 },
-    { 128, 64, 64, 64, 2, { 8, 8, 8, 8 }, 32, 32 },
-    { 64, 32, 32, 32, 2, { 2, 2, 2, 2 }, 16, 16 },
-    { 256, 128, 128, 128, 2, { 24, 24, 24, 24 }, 64, 64 },
-    { 128, 64, 64, 64, 2, { 16, 13, 16, 13 }, 32, 32 },
-    { 128, 64, 64, 64, 2, { 12, 12, 12, 12 }, 32, 32 },
-    { 128, 64, 64, 64, 2, { 14, 10, 14, 18 }, 32, 40 },
-    { 256, 128, 128, 128, 2, { 32, 32, 32, 32 }, 64, 64 },
-    { 64, 32, 32, 32, 2, { 6, 6, 6, 6 }, 16, 16 },
-    { 128, 64, 64, 64, 2, { 4, 4, 4, 4 }, 32, 32 },
-    { 128, 128, 128, 128, 1, { 18, 18, 18, 18 }, 64, 64 },
-    { 128, 64, 64, 64, 2, { 10, 6, 10, 6 }, 32, 28 },
-    { 256, 128, 128, 128, 2, { 40, 40, 40, 40 }, 64, 64 },
-    { 128, 64, 64, 64, 2, { 16, 16, 16, 16 }, 32, 32 },
-    { 64, 32, 32, 32, 2, { 0, 0, 0, 0 }, 16, 16 },
-    { 128, 64, 64, 64, 2, { 0, 0, 0, 0 }, 32, 32 },
-    { 512, 256, 256, 256, 2, { 64, 64, 64, 64 }, 128, 128 },
-    { 128, 64, 64, 64, 2, { 20, 20, 20, 20 }, 32, 32 },
-    { 256, 128, 128, 128, 2, { 16, 16, 16, 16 }, 64, 64 },
-    { 128, 64, 64, 64, 2, { 8, 4, 8, 12 }, 32, 36 },
-    { 64, 32, 32, 32, 2, { 8, 8, 8, 8 }, 16, 16 },
-};
-constexpr unsigned PARAM_ROWS = sizeof(PARAMS) / sizeof(PARAMS[0]);
-static_assert(PARAM_ROWS == 23);
-
-struct ListRow {
-    FileId art;
-    bool single;
-    uint32_t format;
-    unsigned params;
-    uint32_t texOp;
-};
-constexpr uint32_t DXT3 = GR_FORMAT_DXT3, DXT5 = GR_FORMAT_DXT5, DXTL = GR_FORMAT_DXTL, ARGB = GR_FORMAT_ARGB8888;
-constexpr ListRow LISTS[] = {
-    { 55410, false, DXT3, 1, 7 }, // 0 outpost
-    { 79517, false, DXT3, 2, 7 }, // 1 compact marks
-    { 79518, false, DXT3, 2, 7 }, // 2 compact pulse
-    { 79519, false, DXT3, 3, 7 }, // 3 sea route
-    { 79520, false, DXT3, 4, 7 }, // 4 sea route, compact
-    { 79521, false, DXT3, 1, 7 }, // 5
-    { 79522, false, DXT3, 1, 7 }, // 6
-    { 80201, false, DXT3, 7, 7 }, // 7 mission
-    { 80202, false, DXT3, 7, 4 }, // 8 mission pulse
-    { 80203, false, DXT3, 7, 7 }, // 9 mission done
-    { 80204, false, DXT3, 7, 7 }, // 10 mission bonus
-    { 80205, false, DXT3, 1, 7 }, // 11 town
-    { 80206, false, DXT3, 1, 7 }, // 12
-    { 80207, false, DXT3, 8, 7 }, // 13
-    { 175153, false, DXT5, 6, 7 }, // 14 territory fill
-    { 175154, false, DXT3, 3, 7 }, // 15
-    { 175155, false, DXT3, 6, 7 }, // 16
-    { 175156, false, DXT3, 6, 4 }, // 17
-    { 175157, false, DXT3, 6, 7 }, // 18
-    { 175158, false, DXT3, 6, 7 }, // 19
-    { 175159, false, DXT3, 6, 7 }, // 20
-    { 175160, false, DXT3, 1, 7 }, // 21
-    { 175161, false, DXT3, 1, 7 }, // 22
-    { 175162, false, DXT3, 8, 7 }, // 23
-    { 265592, true, DXTL, 12, 4 }, // 24 pulse of worlds 4 and 5
-    { 265593, false, DXT3, 5, 7 }, // 25 special, ground
-    { 265594, false, DXT3, 5, 7 }, // 26 special
-    { 265595, false, DXT3, 3, 7 }, // 27 special, ground, compact
-    { 265596, false, DXT3, 3, 7 }, // 28 special, compact
-    { 283011, false, DXT3, 9, 7 }, // 29
-    { 283012, false, DXT3, 13, 7 }, // 30
-    { 283013, false, DXT3, 13, 7 }, // 31
-    { 283014, false, DXT3, 13, 7 }, // 32
-    { 283015, false, DXT3, 13, 7 }, // 33
-    { 283016, false, DXT3, 1, 7 }, // 34
-    { 283017, false, DXT3, 1, 7 }, // 35
-    { 283018, false, DXT3, 8, 7 }, // 36
-    { 301777, false, DXT3, 1, 7 }, // 37
-    { 301778, false, DXT3, 9, 7 }, // 38
-    { 301779, false, DXT3, 21, 7 }, // 39
-    { 301780, false, DXT3, 21, 7 }, // 40
-    { 301781, false, DXT3, 21, 7 }, // 41
-    { 301782, false, DXT3, 21, 7 }, // 42
-    { 301783, false, DXT3, 1, 7 }, // 43
-    { 301784, false, DXT3, 8, 7 }, // 44
-    { 329775, false, ARGB, 17, 7 }, // 45 special
-    { 329776, false, ARGB, 16, 7 }, // 46 special, compact
-    { 329777, false, DXT3, 11, 7 }, // 47
-    { 329778, false, DXT3, 11, 7 }, // 48
-    { 337380, false, DXT5, 19, 7 }, // 49 kind 2 in party mode
-    { 337381, false, DXT5, 15, 7 }, // 50 party mode base
-    { 337382, false, DXT5, 15, 4 }, // 51 party mode pulse
-    { 337383, false, DXT5, 15, 7 }, // 52 party mode marks
-    { 337384, false, DXT5, 15, 7 }, // 53
-    { 337385, false, DXT5, 15, 7 }, // 54
-    { 337386, false, DXT5, 15, 7 }, // 55 party mode, all done
-    { 337387, false, DXT5, 11, 7 }, // 56
-    { 337393, false, DXT5, 11, 7 }, // 57
-};
-static_assert(sizeof(LISTS) / sizeof(LISTS[0]) == MAP_LOCATION_IMAGE_LISTS);
+using ListParams = MapLocationListParams;
+using ListRow = MapLocationListRow;
+constexpr const ListParams * PARAMS = MAP_LOCATION_LIST_PARAMS;
+constexpr const ListRow * LISTS = MAP_LOCATION_LISTS;
 
 constexpr uint32_t LIST_TEXTURE_FLAGS = 18;
 constexpr uint32_t SOLID_HOVER = 0xFFFF00FF, SOLID_NORMAL = 0xFFB000B0;
@@ -154,7 +54,7 @@ std::vector<LocationList> s_lists;
 
 void BuildLists () {
     ASSERT(s_lists.empty());
-    for (const ListRow & row : LISTS) {
+    for (const ListRow & row : MAP_LOCATION_LISTS) {
         const ListParams & p = PARAMS[row.params];
         const FrameDims image = { p.imageW, p.imageH };
         const FrameDims art = row.single ? image : FrameDims{ p.artW, p.artH };

@@ -176,6 +176,10 @@ int32_t MapLocationTagProc (const FrameMsgHdr & hdr, void * msg, void * result) 
 namespace {
 
 constexpr uint32_t PANEL_DIALOG_STYLE = UI_CTL_DLG_STYLE_SIZE_X | UI_CTL_DLG_STYLE_THIN;
+// The labels, the name and the district arrive after the panel opens: each
+// lays the panel out again when it does, so that none keeps the size it
+// had without its text.
+constexpr uint32_t PANEL_RELAYOUT = FRAME_STYLE_PARENT_RELAYOUT;
 
 struct Panel {
     unsigned location;
@@ -325,10 +329,13 @@ void PanelLayout (FrameId panel, float w, float h, MathVec2 * measured) {
     }
     if (district)
         FrameSetRect(district, { PANEL_PAD, band(districtHeight) }, { inner, districtHeight });
+    // The two buttons side by side, the pair in the middle: a long label
+    // does not push its button past the panel's edge.
+    const float pairLeft = (w - travelSize.x - (travel && cancel ? PANEL_PAD : 0.0f) - cancelSize.x) / 2;
     if (travel)
-        FrameSetRect(travel, { w / 2 - PANEL_PAD / 2 - travelSize.x, PANEL_PAD }, travelSize);
+        FrameSetRect(travel, { pairLeft, PANEL_PAD }, travelSize);
     if (cancel)
-        FrameSetRect(cancel, { w / 2 + PANEL_PAD / 2, PANEL_PAD }, cancelSize);
+        FrameSetRect(cancel, { pairLeft + (travel ? travelSize.x + PANEL_PAD : 0.0f), PANEL_PAD }, cancelSize);
 }
 
 } // namespace
@@ -404,13 +411,13 @@ int32_t GmMapInfoProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 FrameAddClass(border, UiCtlBackgroundProc, UI_CTL_BG_OVERLAY);
                 FrameSetLayer(border, 2);
             }
-            if (const FrameId cancel = FrameCreate(hdr.frameId, 0x222000, MAP_PANEL_CHILD_CANCEL, UiCtlBtnProc, nullptr, L"BtnCancel"))
+            if (const FrameId cancel = FrameCreate(hdr.frameId, 0x222000 | PANEL_RELAYOUT, MAP_PANEL_CHILD_CANCEL, UiCtlBtnProc, nullptr, L"BtnCancel"))
                 CtlBtnSetCodedText(cancel, TextEncode(MAP_PANEL_TEXT_CANCEL));
-            if (const FrameId travel = FrameCreate(hdr.frameId, 0x224000, MAP_PANEL_CHILD_TRAVEL, UiCtlBtnProc, nullptr, L"BtnTravel"))
+            if (const FrameId travel = FrameCreate(hdr.frameId, 0x224000 | PANEL_RELAYOUT, MAP_PANEL_CHILD_TRAVEL, UiCtlBtnProc, nullptr, L"BtnTravel"))
                 CtlBtnSetCodedText(travel, TextEncode(MAP_PANEL_TEXT_TRAVEL));
             const bool hall = mission < MISSIONS && ConstMissionGetClientData(MapTravelMission(mission)).missionType == MISSION_KIND_GUILD_HALL;
             if (mission < MISSIONS && !hall)
-                FrameCreate(hdr.frameId, 0x1000, MAP_PANEL_CHILD_DISTRICT, UiCtlDistrictProc, nullptr, L"District");
+                FrameCreate(hdr.frameId, 0x1000 | PANEL_RELAYOUT, MAP_PANEL_CHILD_DISTRICT, UiCtlDistrictProc, nullptr, L"District");
             if (const FrameId thumb = FrameCreate(hdr.frameId, 0x1000, MAP_PANEL_CHILD_THUMB, UiMissionArtProc, nullptr, L"ImgThumb"))
                 FrameSetLayer(thumb, 0);
             if (const FrameId tabard = FrameCreate(hdr.frameId, 0, MAP_PANEL_CHILD_TABARD, MapTabardBoxProc, nullptr, L"TabardAlliance"))
@@ -419,7 +426,7 @@ int32_t GmMapInfoProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 CtlViewFrameDef page = { 0x300, CtlTextMlProc, nullptr };
                 FrameCreate(hdr.frameId, 0x20000, MAP_PANEL_CHILD_DESCRIPTION, UiCtlViewProc, &page, L"TxtDesc");
             }
-            if (const FrameId title = FrameCreate(hdr.frameId, 0xA4000, MAP_PANEL_CHILD_TITLE, CtlTextProc, nullptr, L"TxtTitle"))
+            if (const FrameId title = FrameCreate(hdr.frameId, 0xA4000 | PANEL_RELAYOUT, MAP_PANEL_CHILD_TITLE, CtlTextProc, nullptr, L"TxtTitle"))
                 FrameSetTextStyle(title, 8);
             // A port lists the ports across the sea; without one the
             // panel travels to the port itself. A guild hall lists none.
