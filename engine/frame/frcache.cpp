@@ -55,6 +55,10 @@ struct CacheState {
     // rects), one a viewport command: frames move without a new command
     // list.
     TArray<MathRect> m_drawnRects;
+    // The rect serial the drawn rectangles were taken at, 0 while they are
+    // not all those of the command list: while it stands, a draw sets them
+    // again without working them out.
+    uint32_t m_drawnSerial = 0;
     TArray<HGrModel> m_models;
     TArray<Frame *> m_frames;
     TArray<HGrModel> m_slots[FRAME_CONTENT_LAYERS + 1];
@@ -256,10 +260,13 @@ void IFrameCacheDropCommands () {
     s.m_commands.ArrayTruncate(0);
     s.m_frames.ArrayTruncate(0);
     s.m_commandsBuilt = false;
+    s.m_drawnSerial = 0;
 }
 
 void IFrameCacheDropDrawList () {
     S().m_drawCount = 0;
+    // A frame's parent or its raised table may be another now.
+    S().m_drawnSerial = 0;
     IFrameMouseReevaluate();
 }
 
@@ -296,19 +303,20 @@ bool IFrameCacheDrawDue () {
     DropStaleCommands();
     if (!s.m_drawCount || !s.m_commandsBuilt)
         return true;
+    const bool rectsKept = s.m_drawnSerial && s.m_drawnSerial == IFrameRectSerial();
     unsigned viewport = 0;
     for (const Command & c : s.m_commands) {
         Frame * frame = c.type == CMD_DRAW_MODELS ? nullptr : s.m_frames[c.index];
         if (c.type == CMD_CUSTOM_DRAW && !frame->state.Test(FRAME_STATE_NO_RENDER))
             return true;
-        if (c.type == CMD_CLIENT_VIEWPORT || c.type == CMD_FRAME_VIEWPORT) {
+        if (!rectsKept && (c.type == CMD_CLIENT_VIEWPORT || c.type == CMD_FRAME_VIEWPORT)) {
             const MathRect r = IFrameGetDrawRect(frame, c.type == CMD_CLIENT_VIEWPORT);
             if (viewport >= s.m_drawnRects.Count() || !IFrameRectsEqual(r, s.m_drawnRects[viewport]))
                 return true;
             ++viewport;
         }
     }
-    return viewport != s.m_drawnRects.Count();
+    return !rectsKept && viewport != s.m_drawnRects.Count();
 }
 
 void IFrameCacheDraw (float time) {
@@ -323,7 +331,12 @@ void IFrameCacheDraw (float time) {
     float W, H;
     IFrameGetRootSize(&W, &H);
     MathRect current = { 0, 0, 1, 1 };
-    s.m_drawnRects.ArrayTruncate(0);
+    const uint32_t serial = IFrameRectSerial();
+    const bool rectsKept = s.m_drawnSerial && s.m_drawnSerial == serial;
+    if (!rectsKept)
+        s.m_drawnRects.ArrayTruncate(0);
+    s.m_drawnSerial = 0;
+    unsigned viewport = 0;
     for (unsigned i = 0; i < s.m_commands.Count(); ++i) {
         Command c = s.m_commands[i];
         switch (c.type) {
@@ -342,10 +355,14 @@ void IFrameCacheDraw (float time) {
                 break;
             }
             default: {
-                Frame * frame = s.m_frames[c.index];
                 bool client = c.type == CMD_CLIENT_VIEWPORT;
-                const MathRect r = IFrameGetDrawRect(frame, client);
-                s.m_drawnRects.ArrayAdd(r);
+                MathRect r;
+                if (rectsKept && viewport < s.m_drawnRects.Count()) {
+                    r = s.m_drawnRects[viewport++];
+                } else {
+                    r = IFrameGetDrawRect(s.m_frames[c.index], client);
+                    s.m_drawnRects.ArrayAdd(r);
+                }
                 MathRect v = { MathMin(MathMax(r.x0 / W, 0.0f), 1.0f), MathMin(MathMax(r.y0 / H, 0.0f), 1.0f), MathMin(MathMax(r.x1 / W, 0.0f), 1.0f), MathMin(MathMax(r.y1 / H, 0.0f), 1.0f) };
                 if (MathRectIsValid(v)) {
                     GrDeviceSetViewport(nullptr, v);
@@ -359,10 +376,15 @@ void IFrameCacheDraw (float time) {
         }
     }
     GrDeviceSetViewport(nullptr, { 0, 0, 1, 1 });
+    // Kept only when the rects are those of the whole command list and
+    // nothing in the draw (a custom draw) moved a frame.
+    if (s.m_commandsBuilt && IFrameRectSerial() == serial)
+        s.m_drawnSerial = serial;
 }
 
 void IFrameCacheResetForTest () {
     CacheState & s = S();
     s.m_drawCount = 0;
     s.m_drawList.ArrayTruncate(0);
+    s.m_drawnSerial = 0;
 }

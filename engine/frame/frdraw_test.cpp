@@ -495,6 +495,36 @@ TEST_F(Draw, AnUnchangedPassRunsNoProcedureAndDrawsTheSame) {
         EXPECT_EQ(m.frameId, frames[6]) << "message " << m.msgId;
     EXPECT_EQ(Rebuilds(), 1u);
     EXPECT_EQ(RenderCounts().size(), 24u);
+
+    // A view frame without models of its own (its custom draw keeps the
+    // command list as it moves) moves and comes back: the passes between
+    // set its viewport where it stands.
+    const FrameId view = Quads(0, { 200, 10, 260, 60 }, 0, FRAME_STYLE_VIEW);
+    auto viewports = [&] {
+        std::vector<std::vector<uint32_t>> out;
+        for (const auto & c : drawn())
+            if (c.first == DDI_CMD_SET_VIEWPORT)
+                out.push_back(c.second);
+        return out;
+    };
+    frgr::ClearCalls();
+    Pass();
+    const auto before = viewports();
+    for (float x : { 205.0f, 200.0f }) {
+        SCOPED_TRACE(x);
+        FrameSetRect(view, { x, 10 }, { 60, 50 });
+        frgr::ClearCalls();
+        Pass();
+        const auto moved = viewports();
+        frgr::ClearCalls();
+        Pass();
+        EXPECT_EQ(viewports(), moved);
+        ASSERT_EQ(moved.size(), before.size());
+        unsigned changed = 0;
+        for (size_t i = 0; i < moved.size(); ++i)
+            changed += moved[i] != before[i];
+        EXPECT_EQ(changed, x != 200.0f ? 1u : 0u);
+    }
 }
 
 // A view frame gets its custom draw (message 49) once a draw, whether or
@@ -613,8 +643,10 @@ TEST_F(Draw, AnInvalidViewportIsLoggedAndSkipped) {
     FrameId id = Quads(0, { 10, 10, 50, 50 }, 1u << 0);
     Pass();
     Logged();
-    // The rect turns inverted behind the command list's back.
+    // The rect turns inverted behind the command list's back (told as the
+    // layout tells of the rects it sets).
     CMsg::Lookup(id)->rect.m_outer = { 512, 10, 256, 50 };
+    IFrameRectNoteChange();
     frgr::ClearCalls();
     IFrameCacheDraw(0);
     std::vector<std::wstring> lines = Logged();
@@ -623,6 +655,7 @@ TEST_F(Draw, AnInvalidViewportIsLoggedAndSkipped) {
     EXPECT_EQ(frgr::Count(DDI_CMD_SET_VIEWPORT), 1u); // the reset only
     EXPECT_EQ(RenderCounts(), (std::vector<double>{ 1 }));
     CMsg::Lookup(id)->rect.m_outer = { 10, 10, 50, 50 };
+    IFrameRectNoteChange();
 }
 
 // Views.

@@ -353,6 +353,10 @@ MathRect IFrameGetSnappedVisibleRect (Frame * frame);
 // pixels (its origin on the nearest pixel, its size rounded to whole
 // pixels), cut to its clip rect. Inverted or empty when none of it shows.
 MathRect IFrameGetDrawRect (Frame * frame, bool client);
+// Changes whenever what a draw rect is made of may have changed: a frame's
+// rectangles, the root's size or the pixel scale.
+uint32_t IFrameRectSerial ();
+void IFrameRectNoteChange ();
 MathVec2 IFrameGetClientSize (Frame * frame); // (W, H) without a frame
 // 0 miss, 1 hit, other values as the procedures leave them.
 uint32_t IFrameHitTest (Frame * frame, float x, float y);

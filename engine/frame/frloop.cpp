@@ -318,6 +318,7 @@ void FrameSetScreenSize (unsigned width, unsigned height) {
     s_loop.pixelScale = 1.0f / factor;
     s_loop.rootWidth = rootWidth * s_loop.pixelScale;
     s_loop.rootHeight = rootHeight * s_loop.pixelScale;
+    IFrameRectNoteChange();
     if (width != s_loop.lastScreen.width || height != s_loop.lastScreen.height) {
         s_loop.lastScreen = { width, height };
         CMsg::Broadcast(FRAME_MSG_SCREEN_SIZE, nullptr, nullptr);
@@ -376,4 +377,5 @@ void IFrameLoopResetForTest () {
     ASSERT(!s_initialized);
     ASSERT(!s_captureBits);
     s_loop = LoopState();
+    IFrameRectNoteChange();
 }

@@ -13,6 +13,10 @@ namespace {
 
 constexpr float RECT_TOLERANCE = 0.1f;
 
+// Counts the changes of any frame's rectangles (and of the root's size and
+// pixel scale): what a draw rect is made of.
+uint32_t s_rectSerial = 1;
+
 float RootWidth () {
     float w, h;
     IFrameGetRootSize(&w, &h);
@@ -180,6 +184,7 @@ bool ApplyRect (Frame * frame, MathRect r) {
         outerChanged = true;
         outerSized = !SizesEqual(Size(r), Size(part.m_outer));
         part.m_outer = r;
+        ++s_rectSerial;
     }
     MathRect clip = IFrameGetClipRect(frame);
     const bool clipMoved = !IFrameRectsEqual(clip, part.m_clip);
@@ -198,6 +203,7 @@ bool ApplyRect (Frame * frame, MathRect r) {
         clientChanged = true;
         clientSized = !SizesEqual(Size(client), Size(part.m_client));
         part.m_client = client;
+        ++s_rectSerial;
     }
     Frame * parent = frame->relation.GetParent();
     MathRect visible;
@@ -215,6 +221,7 @@ bool ApplyRect (Frame * frame, MathRect r) {
     if (!IFrameRectsEqual(visible, part.m_visible)) {
         visibleChanged = true;
         part.m_visible = visible;
+        ++s_rectSerial;
     }
     // Content is drawn cut to the clip rect: a new clip views it again.
     IFrameContentRectChanged(frame, outerSized, !outerSized && (outerChanged || clipMoved), clientSized, !clientSized && (clientChanged || visibleChanged));
@@ -313,6 +320,7 @@ void ApplyParentStyle (Frame * frame) {
 void RelayoutFrom (Frame * frame) {
     frame->state.Change(0, FRAME_STATE_LAID_OUT, 0);
     frame->rect.m_client = frame->rect.m_visible = frame->rect.m_outer = {};
+    ++s_rectSerial;
     IFrameLayoutQueue(frame);
     for (CRelation * c = frame->relation.GetRelative(FRAME_REL_FIRST_CHILD, nullptr); c; c = frame->relation.GetRelative(FRAME_REL_NEXT_CHILD, c))
         RelayoutFrom(c->GetFrame());
@@ -378,6 +386,14 @@ void IFrameLayoutPass () {
         }
         frame->state.Change(FRAME_STATE_LAID_OUT, 0, 0);
     }
+}
+
+uint32_t IFrameRectSerial () {
+    return s_rectSerial;
+}
+
+void IFrameRectNoteChange () {
+    ++s_rectSerial;
 }
 
 MathRect IFrameGetClipRect (Frame * frame) {

@@ -526,6 +526,34 @@ bool GrGeosetSetIndices (HGrGeoset geoset, unsigned indexCount, const uint16_t i
     return true;
 }
 
+bool GrGeosetSetVertices (HGrGeoset geoset, unsigned vertexCount, const void * vertices, unsigned indexCount, const uint16_t indices[]) {
+    CIGrGeoset * ptr = IGrGeosetFromHandle(geoset);
+    ASSERT(ptr);
+    GrGeosetData * data = ptr->m_data;
+    if ((data->m_fvf & GR_FVF_GROUP) || data->m_groupVertexCount.Count() != 1) {
+        Refuse("new vertices for grouped geometry", data->m_groupVertexCount.Count(), 1);
+        return false;
+    }
+    if (!CheckIndices(indexCount, indices, vertexCount))
+        return false;
+    IGrNoteChange();
+    s_groupSerial.fetch_add(1, std::memory_order_relaxed);
+    if (data->m_refCount == 1) {
+        data->m_vertices.ArrayAssign(static_cast<const uint8_t *>(vertices), vertexCount * data->m_stride);
+        data->m_indices.ArrayAssign(indices, indexCount);
+        data->m_vertexCount = data->m_activeVertexCount = vertexCount;
+        data->m_groupCount = 1;
+        data->m_groupVertexCount[0] = vertexCount;
+    } else {
+        GrGeosetData * fresh = CreateData(vertexCount, data->m_fvf, vertices, indexCount, indices, 1, nullptr, 0, nullptr, 0);
+        if (!fresh)
+            return false;
+        ptr->SetData(fresh);
+    }
+    IGrIdRelease(DDI_ID_GEOSET, ptr->GetId());
+    return true;
+}
+
 unsigned GrGeosetIntersectCone (HGrGeoset geoset, const MathVec3 & origin, const MathVec3 & direction, float slope, float * distance) {
     const GrGeosetData * geo = DataOf(geoset);
     if (!geo)

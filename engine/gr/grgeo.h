@@ -61,6 +61,13 @@ constexpr unsigned GR_GEOSET_MAX_GROUP_TRANSFORMS = 4;
 // changed) when an index reaches the active vertex count or the count
 // exceeds the vertices.
 bool GrGeosetSetIndices (HGrGeoset geoset, unsigned indexCount, const uint16_t indices[], unsigned activeVertexCount, uint32_t flags);
+// Replaces the vertices and indices of one-group geometry (its format
+// kept), in its own record where no one else reads it: geometry rewritten
+// often (a decal's ground) takes no new blocks once its record is as large
+// as it needs. Every device drops the data it holds for the geometry.
+// False (logged, nothing changed) for grouped geometry or when an index
+// reaches past the vertices.
+bool GrGeosetSetVertices (HGrGeoset geoset, unsigned vertexCount, const void * vertices, unsigned indexCount, const uint16_t indices[]);
 
 // Queries in the current world matrix's space against the active
 // vertices: the first contact along the unit direction of a cone of the

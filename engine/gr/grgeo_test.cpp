@@ -139,6 +139,61 @@ TEST_F(GrGeosetTest, SetIndicesDropsTheDevicesCopies) {
     GrRecordReset();
 }
 
+TEST_F(GrGeosetTest, SetVerticesRewritesTheGeometryInItsOwnBlocks) {
+    GrRecordReset();
+    HGrDevice device = GrDeviceCreate(GR_INTERFACE_DX9, 0, nullptr);
+    ASSERT_TRUE(device);
+    // Two triangles, then one far off along z that faces away: the ray
+    // meets the first only.
+    const MathVec3 two[6] = { s_front[0], s_front[1], s_front[2], { -1, -1, 7 }, { -1, 2, 7 }, { 2, -1, 7 } };
+    const uint16_t twoIndices[6] = { 0, 1, 2, 3, 4, 5 };
+    HGrGeoset geoset = Triangles({ two, two + 6 }, { twoIndices, twoIndices + 6 });
+    ASSERT_TRUE(geoset);
+    CIGrGeoset * ptr = IGrGeosetFromHandle(geoset);
+    const uint32_t id = IGrGeosetGetId(ptr);
+    const uint32_t deviceId = IGrDeviceGetDefaultId();
+    auto vertexBlock = [&] {
+        unsigned count = 0;
+        const void * vertices = nullptr;
+        uint32_t fvf = 0;
+        DdiGeosetGetVertices(id, &count, &vertices, &fvf);
+        return vertices;
+    };
+    const void * block = vertexBlock();
+    const MathVec3 away[3] = { { -1, -1, 3 }, { 2, -1, 3 }, { -1, 2, 3 } };
+    DdiIdSetResident(deviceId, DDI_ID_GEOSET, id);
+    EXPECT_TRUE(GrGeosetSetVertices(geoset, 3, away, 3, s_tri));
+    EXPECT_FALSE(IGrIdIsResident(deviceId, DDI_ID_GEOSET, id));
+    EXPECT_EQ(IGrGeosetGetId(ptr), id);
+    EXPECT_EQ(IGrGeosetGetVertexCount(ptr), 3u);
+    EXPECT_EQ(IGrGeosetGetIndexCount(ptr), 3u);
+    EXPECT_EQ(vertexBlock(), block);
+    float d = 100;
+    EXPECT_EQ(GrGeosetIntersectCone(geoset, { 0, 0, -10 }, { 0, 0, 1 }, 0, &d), 0u);
+    // Back to the front-facing triangle.
+    EXPECT_TRUE(GrGeosetSetVertices(geoset, 3, s_front, 3, s_tri));
+    d = 100;
+    EXPECT_EQ(GrGeosetIntersectCone(geoset, { 0, 0, -10 }, { 0, 0, 1 }, 0, &d), 1u);
+    EXPECT_FLOAT_EQ(d, 15);
+    EXPECT_EQ(vertexBlock(), block);
+    // An index past the new vertices changes nothing.
+    const uint16_t past[3] = { 0, 1, 3 };
+    EXPECT_FALSE(GrGeosetSetVertices(geoset, 3, away, 3, past));
+    d = 100;
+    EXPECT_EQ(GrGeosetIntersectCone(geoset, { 0, 0, -10 }, { 0, 0, 1 }, 0, &d), 1u);
+    HandleClose(geoset);
+
+    // Grouped geometry keeps its vertices.
+    std::vector<GroupVertex> v = Groups({ 3, 3 });
+    HGrGeoset grouped = GrGeosetCreateGrouped(6, FVF_GROUPED, v.data(), 0, nullptr, 2, nullptr, 0, nullptr, 0);
+    ASSERT_TRUE(grouped);
+    EXPECT_FALSE(GrGeosetSetVertices(grouped, 3, v.data(), 3, s_tri));
+    EXPECT_EQ(IGrGeosetGetVertexCount(IGrGeosetFromHandle(grouped)), 6u);
+    HandleClose(grouped);
+    HandleClose(device);
+    GrRecordReset();
+}
+
 TEST_F(GrGeosetTest, CopyHasItsOwnIndices) {
     HGrGeoset source = Triangles({ s_front, s_front + 3 }, { 0, 1, 2 });
     HGrGeoset copy = GrGeosetCreateCopy(source, 3, s_triAway, 0);

@@ -167,6 +167,10 @@ void CountGeometry (CIGrModel * model) {
     }
 }
 
+// The best key of each world slot, kept from build to build: models are
+// built again as their geometry changes.
+TArray<uint32_t> s_bestKept;
+
 void BuildCombine (CIGrModel * model) {
     model->m_layoutSerial = IGrGeosetGetGroupSerial();
     CountGeometry(model);
@@ -181,7 +185,7 @@ void BuildCombine (CIGrModel * model) {
     }
     // A model without submodels is valid and draws nothing.
     unsigned range = model->m_offsets[count];
-    TArray<uint32_t> best;
+    TArray<uint32_t> & best = s_bestKept;
     best.ArraySetCount(worldCount);
     model->m_worldToCombined.ArraySetCount(worldCount);
     for (unsigned w = 0; w < worldCount; ++w)

@@ -1185,19 +1185,22 @@ int IDxCmdClear (DxContext * context, const DdiCmdClear & cmd) {
 // no more.
 // Frames take about as long to draw as the one before: the wait first
 // sleeps through half of what the last one took, then half of what is
-// left, then a millisecond at a time, so that a wait of some tens of
-// milliseconds wakes a handful of times, not once a millisecond.
+// left, but never less than an eighth of it (at least a millisecond), so
+// that a wait of some tens of milliseconds wakes a handful of times, not
+// once a millisecond. Waking up to an eighth late costs no frames: the
+// device is drawing the frame queued after the one waited for.
 static void WaitForQueuedFrames (DxContext * context) {
     IDirect3DQuery9 * event = context->presentEvent;
     if (!event)
         return;
     const unsigned last = std::min<unsigned>(context->presentWaitLast, DX_PRESENT_WAIT_MAX);
+    const unsigned least = std::max(1u, last / 8);
     unsigned waited = 0;
     while (waited < DX_PRESENT_WAIT_MAX) {
         HRESULT hr = event->GetData(nullptr, 0, D3DGETDATA_FLUSH);
         if (hr != S_FALSE)
             break;
-        const unsigned step = std::min(std::max(1u, (last > waited ? last - waited : 0) / 2), DX_PRESENT_WAIT_MAX - waited);
+        const unsigned step = std::min(std::max(least, (last > waited ? last - waited : 0) / 2), DX_PRESENT_WAIT_MAX - waited);
         // The system's own sleep: the frame cap's (which tests replace)
         // measures whole frames.
         SystemSleep(step);

@@ -32,6 +32,13 @@ struct KeyNode {
     uint32_t GetKey () const { return key; }
 };
 
+// A part of the line still to walk: the node and the part's two ends.
+struct Part {
+    uint32_t node;
+    MathVec3 a, b;
+    unsigned axis;
+};
+
 } // namespace
 
 struct SightData {
@@ -46,6 +53,9 @@ struct SightData {
     std::vector<uint32_t> states;
     uint32_t counter = 0;
     uint32_t nodeCount = 0;
+    // The walk's stack, kept from query to query: the camera tests its
+    // line every frame.
+    std::vector<Part> walk;
 };
 
 namespace {
@@ -212,16 +222,11 @@ float Axis (const MathVec3 & v, unsigned axis) {
     return axis ? v.y : v.x;
 }
 
-struct Part {
-    uint32_t node;
-    MathVec3 a, b;
-    unsigned axis;
-};
-
 void Walk (Query * q) {
-    const SightData & s = *q->s;
+    SightData & s = *q->s;
     const bool thick = q->radius > 0;
-    std::vector<Part> stack = { { 0, q->start, q->end, 0 } };
+    std::vector<Part> & stack = s.walk;
+    stack.assign(1, { 0, q->start, q->end, 0 });
     // The import checks that the nodes form a tree; the bound holds the
     // walk to one visit a node all the same.
     for (uint32_t visits = 0; !stack.empty() && visits < s.nodeCount; ++visits) {

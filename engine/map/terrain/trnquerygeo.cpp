@@ -293,10 +293,14 @@ void GatherFinish (HGrGeoset * geoset, uint32_t * checksum, int * changed) {
         return;
     }
     *checksum = sum;
-    HandleCloseSafe(*geoset);
     // The indices count up from 0: the list is kept and only ever grown.
     for (unsigned i = s_gatherIndices.Count(); i < n; ++i)
         s_gatherIndices.ArrayAdd((uint16_t)i);
+    // A geoset the caller holds takes the new ground in place: a walking
+    // character's shadow comes onto new ground every few steps.
+    if (*geoset && GrGeosetSetVertices(*geoset, n, s_gatherVertices.Ptr(), n, s_gatherIndices.Ptr()))
+        return;
+    HandleCloseSafe(*geoset);
     *geoset = GrGeosetCreate(n, GR_FVF_POSITION, s_gatherVertices.Ptr(), n, s_gatherIndices.Ptr(), 0);
 }
 
