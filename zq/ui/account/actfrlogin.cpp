@@ -204,7 +204,7 @@ void CloseDialog (Screen & s, unsigned dialog) {
 void Layout (const Screen & s, float width, float height) {
     UiPlaceChild(Dialog(s.m_frame, ACT_DLG_LOGIN), { (width - 340) / 2, (height - 310) / 2 }, { 340, 310 });
     UiPlaceChild(FrameGetChild(s.m_frame, ACT_FR_CHILD_OPTIONS), { width - 140, 12 }, { 120, 28 });
-    UiPlaceChild(FrameGetChild(s.m_frame, ACT_FR_CHILD_HIDE_UI), { 20, 12 }, { 160, 28 });
+    UiPlaceChild(FrameGetChild(s.m_frame, ACT_FR_CHILD_HIDE_UI), { 20, 12 }, { 200, 28 });
     UiPlaceChild(FrameGetChild(s.m_frame, ACT_FR_CHILD_BOTTOM_BAR), { 0, 0 }, { width, 64 });
     // The announcements beside the login dialog.
     const float motd = width > 400 ? (width - 340) / 2 - 30 : 10;

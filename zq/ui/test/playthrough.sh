@@ -548,9 +548,12 @@ shoot selection_again 20 dropped
 post click 700 259
 shoot logged_out 20 selection_again
 # The login screen's "Hide the interface": checked, its windows go after
-# its countdown (a second, then ten) and the scene behind them stays; a
-# move of the pointer brings them back, and a second click clears the box.
+# its countdown (a second, then ten, on the box's label) and the scene
+# behind them stays; a move of the pointer brings them back, and a second
+# click clears the box.
 post click 32 575
+sleep 3
+shoot login_counting 5 logged_out
 shoot login_hidden 45 logged_out
 post move 700 259
 post click 32 575
