@@ -190,8 +190,8 @@ void EnterMap (GcSrvClient * client, MsgConn * conn) {
 // learns of it with it.
 void PlaceCharacter (GcSrvClient * client, MsgConn * conn) {
     GcSrvStay & stay = client->stay;
-    const uint32_t controlled[] = { CHAR_MSG_CONTROLLED_AGENT, stay.agent };
-    GcSrvSendGame(conn, sizeof(controlled), controlled);
+    const CharMsgControlledAgent controlled = { CHAR_MSG_CONTROLLED_AGENT, stay.agent };
+    GcSrvSendGame(conn, sizeof(controlled), &controlled);
     // A character standing at the origin, facing +x (its facing code 0),
     // at full speed; the player whose character it is is its value.
     AgentMsgCreateRec create = AgentMsgStandingRec(stay.agent, ZQ_AGENTDEF_CHAR, stay.playerId, 0, 0, 288);
@@ -200,15 +200,15 @@ void PlaceCharacter (GcSrvClient * client, MsgConn * conn) {
     GcSrvSendGame(conn, sizeof(create), &create);
     // The character's profession, as it was created (no second one).
     if (stay.profession) {
-        const uint32_t professions[] = { CHAR_MSG_AGENT_PROFESSIONS, stay.agent, stay.profession, 0 };
-        GcSrvSendGame(conn, sizeof(professions), professions);
+        const CharMsgAgentProfessions professions = { CHAR_MSG_AGENT_PROFESSIONS, stay.agent, stay.profession, 0 };
+        GcSrvSendGame(conn, sizeof(professions), &professions);
     }
     // The controlled character's level and experience (at the start of
     // its level): the attributes window's and the experience bar's.
-    const uint32_t experience[] = { CHAR_MSG_STAT, CHAR_STAT_EXPERIENCE, CharCliGetLevelStart(stay.level) };
-    GcSrvSendGame(conn, sizeof(experience), experience);
-    const uint32_t level[] = { CHAR_MSG_STAT, CHAR_STAT_LEVEL, stay.level };
-    GcSrvSendGame(conn, sizeof(level), level);
+    const CharMsgStat experience = { CHAR_MSG_STAT, CHAR_STAT_EXPERIENCE, CharCliGetLevelStart(stay.level) };
+    GcSrvSendGame(conn, sizeof(experience), &experience);
+    const CharMsgStat level = { CHAR_MSG_STAT, CHAR_STAT_LEVEL, stay.level };
+    GcSrvSendGame(conn, sizeof(level), &level);
     // The guild data of a player in no guild: none to send but its end.
     const uint32_t guildReady[] = { GS_MSG_DATA_READY };
     GcSrvSendGame(conn, sizeof(guildReady), guildReady);
