@@ -172,20 +172,6 @@ void SendLine (GcSrv * srv, uint32_t channel, uint32_t playerId, const std::wstr
     MemFree(line);
 }
 
-// The channel of a line's designator; false for a command or a whisper.
-bool ChannelOf (wchar_t designator, uint32_t * channel) {
-    static const struct {
-        wchar_t designator;
-        uint32_t channel;
-    } s_channels[] = { { L'%', 0 }, { L'!', 3 }, { L'@', 9 }, { L'#', 11 }, { L'$', 12 } };
-    for (const auto & c : s_channels)
-        if (c.designator == designator) {
-            *channel = c.channel;
-            return true;
-        }
-    return false;
-}
-
 // Under the lock: the agent the connection plays, 0 none.
 uint32_t AgentOf (GcSrvCharWorld & w, GcSrvClient * client, uint32_t * playerId) {
     auto found = w.playing.find(client);
@@ -501,7 +487,7 @@ bool GcSrvCharOnMessage (GcSrvClient * client, MsgConn * conn, uint32_t code, co
                 MsgConnFlush(conn);
                 return true;
             }
-            if (!ChannelOf(text->text[0], &channel) || !text->text[1])
+            if (!CommChannelOfDesignator(text->text[0], &channel) || !text->text[1])
                 return false;
             auto found = w.players.find(playerId);
             const std::wstring name = found != w.players.end() ? found->second.name : L"";
