@@ -84,8 +84,7 @@ void PostNotice (unsigned channel, const wchar_t coded[]) {
 void OnWhisper (const void * body, unsigned bytes) {
     if (bytes < sizeof(GcNetEventWhisper))
         return;
-    GcNetEventWhisper e;
-    std::memcpy(&e, body, sizeof(e));
+    const auto e = MsgRecordCopy<GcNetEventWhisper>(body, bytes);
     IncomingWhisper whisper;
     whisper.senderValue = e.senderValue;
     whisper.senderName = MsgFieldText(e.senderName, 20);
@@ -109,8 +108,7 @@ void OnWhisper (const void * body, unsigned bytes) {
 void OnNotice (const void * body, unsigned bytes) {
     if (bytes < sizeof(GcNetEventNotice))
         return;
-    auto e = std::make_unique<GcNetEventNotice>();
-    std::memcpy(e.get(), body, sizeof(*e));
+    const auto e = std::make_unique<GcNetEventNotice>(MsgRecordCopy<GcNetEventNotice>(body, bytes));
     const unsigned textId = ChatNoticeText(e->code);
     if (!textId)
         return;
@@ -174,8 +172,7 @@ void ChatOnNetEvent (const EventHdr & hdr, const void * data) {
         case GC_NET_EVENT_FLAG: {
             if (bytes < sizeof(GcNetEventFlag))
                 return;
-            GcNetEventFlag e;
-            std::memcpy(&e, body, sizeof(e));
+            const auto e = MsgRecordCopy<GcNetEventFlag>(body, bytes);
             if (e.flag)
                 PostNotice(COMM_CHANNEL_SLASH, TextEncodeFormat(CHAT_TEXT_SLASH, 0));
             break;
@@ -183,8 +180,7 @@ void ChatOnNetEvent (const EventHdr & hdr, const void * data) {
         case GC_NET_EVENT_IDENTIFIER: {
             if (bytes < sizeof(GcNetEventIdentifier))
                 return;
-            GcNetEventIdentifier e;
-            std::memcpy(&e, body, sizeof(e));
+            const auto e = MsgRecordCopy<GcNetEventIdentifier>(body, bytes);
             GcGuidEntry entry = {};
             if (GcFindByGuid(e.identifier, &entry))
                 PostNotice(COMM_CHANNEL_NOTICE, TextEncodeFormat(CHAT_TEXT_IDENTIFIER, FMT_LITERAL1, Quoted(MsgFieldText(entry.name, 20)).c_str(), 0));
@@ -193,8 +189,7 @@ void ChatOnNetEvent (const EventHdr & hdr, const void * data) {
         case GC_NET_EVENT_NAMED_CODE: {
             if (bytes < sizeof(GcNetEventNamedCode))
                 return;
-            GcNetEventNamedCode e;
-            std::memcpy(&e, body, sizeof(e));
+            const auto e = MsgRecordCopy<GcNetEventNamedCode>(body, bytes);
             const unsigned textId = e.code ? ChatNoticeText(e.code) : CHAT_TEXT_NAMED_CODE_0;
             if (textId)
                 PostNotice(COMM_CHANNEL_NOTICE, TextEncodeFormat(textId, FMT_LITERAL1, Quoted(MsgFieldText(e.name, 20)).c_str(), 0));
@@ -203,8 +198,7 @@ void ChatOnNetEvent (const EventHdr & hdr, const void * data) {
         case GC_NET_EVENT_COUNT: {
             if (bytes < sizeof(GcNetEventCount))
                 return;
-            GcNetEventCount e;
-            std::memcpy(&e, body, sizeof(e));
+            const auto e = MsgRecordCopy<GcNetEventCount>(body, bytes);
             PostNotice(COMM_CHANNEL_NOTICE, TextEncodeFormat(CHAT_TEXT_COUNT, FMT_NUMBER, e.count, 0));
             if (e.count >= CHAT_COUNT_HIGH)
                 PostNotice(COMM_CHANNEL_NOTICE, TextEncodeFormat(CHAT_TEXT_COUNT_HIGH, 0));

@@ -27,6 +27,29 @@ struct CommMsgText {
     uint32_t target;
     wchar_t text[COMM_TEXT_CHARS];
 };
+// A typed text begins with the designator of its channel ('"' a whisper,
+// which goes over the log-in connection); '/' begins a command.
+struct CommDesignator {
+    wchar_t designator;
+    uint32_t channel;
+};
+constexpr CommDesignator COMM_DESIGNATORS[] = { { L'%', 0 }, { L'!', 3 }, { L'@', 9 }, { L'#', 11 }, { L'$', 12 }, { L'"', COMM_CHANNEL_WHISPER } };
+// The channel a designator names; false for a character that is none.
+constexpr bool CommChannelOfDesignator (wchar_t designator, uint32_t * channel) {
+    for (const CommDesignator & d : COMM_DESIGNATORS)
+        if (d.designator == designator) {
+            *channel = d.channel;
+            return true;
+        }
+    return false;
+}
+// The designator of a channel; 0 for a channel that has none.
+constexpr wchar_t CommDesignatorOf (uint32_t channel) {
+    for (const CommDesignator & d : COMM_DESIGNATORS)
+        if (d.channel == channel)
+            return d.designator;
+    return 0;
+}
 struct CommMsgForward {
     uint32_t code;
     uint32_t slot;

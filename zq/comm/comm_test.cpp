@@ -147,6 +147,25 @@ TEST_F(CommTest, PostedTextIsReparsedWithNamesForTheChat) {
     EXPECT_EQ(s_d.chat[0].second, L"1646(1(Ann)||3)");
 }
 
+// The typed text's designators, which the chat window writes and the
+// game server reads: each names one channel and back, a channel without
+// one and a character that is none name nothing.
+TEST(CommDesignators, EachNamesOneChannelAndBack) {
+    for (const CommDesignator & d : COMM_DESIGNATORS) {
+        uint32_t channel = 99;
+        EXPECT_TRUE(CommChannelOfDesignator(d.designator, &channel)) << (unsigned)d.designator;
+        EXPECT_EQ(channel, d.channel);
+        EXPECT_EQ(CommDesignatorOf(d.channel), d.designator) << d.channel;
+    }
+    uint32_t channel = 99;
+    EXPECT_FALSE(CommChannelOfDesignator(L'/', &channel));
+    EXPECT_FALSE(CommChannelOfDesignator(L'a', &channel));
+    EXPECT_FALSE(CommChannelOfDesignator(0, &channel));
+    EXPECT_EQ(channel, 99u);
+    EXPECT_EQ(CommDesignatorOf(COMM_CHANNEL_NOTICE), 0);
+    EXPECT_EQ(CommDesignatorOf(COMM_TYPES), 0);
+}
+
 TEST(ChatNotice, TextsOfCodes) {
     const struct {
         unsigned code;

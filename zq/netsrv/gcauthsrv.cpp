@@ -20,6 +20,8 @@
 #include "zq/net/cli/gc.h"
 #include "zq/net/cli/gcstore.h"
 
+#include "net/msg/msgrecord.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -651,8 +653,8 @@ void GcSrvCreationConnected (GcSrvClient * client, MsgConn * conn, uint32_t serv
             return;
         client->creating = found->second.account;
     }
-    const uint32_t controlled[] = { CHAR_MSG_CONTROLLED_AGENT, CREATION_AGENT };
-    SendGame(conn, sizeof(controlled), controlled);
+    const CharMsgControlledAgent controlled = { CHAR_MSG_CONTROLLED_AGENT, CREATION_AGENT };
+    SendGame(conn, sizeof(controlled), &controlled);
     const uint32_t ask[] = { MS_MSG_ASK };
     SendGame(conn, sizeof(ask), ask);
 }
@@ -661,13 +663,12 @@ bool GcSrvCreationOnMessage (GcSrvClient * client, MsgConn * conn, uint32_t code
     GcSrv * auth = client->srv->auth;
     if (!auth || client->creating.empty())
         return false;
-    if (code == CHAR_MSG_PREVIEW_PROFESSION && bytes >= 12) {
-        uint32_t w[3];
-        MemCopy(w, record, sizeof(w));
-        if (w[2] >= 1 && w[2] < CHAR_PROFESSIONS) {
-            Dress(client, conn, w[2]);
-            const uint32_t professions[] = { CHAR_MSG_AGENT_PROFESSIONS, CREATION_AGENT, w[2], 0 };
-            SendGame(conn, sizeof(professions), professions);
+    if (code == CHAR_MSG_PREVIEW_PROFESSION && bytes >= sizeof(CharMsgPreviewProfession)) {
+        const auto preview = MsgRecordCopy<CharMsgPreviewProfession>(record, bytes);
+        if (preview.profession >= 1 && preview.profession < CHAR_PROFESSIONS) {
+            Dress(client, conn, preview.profession);
+            const CharMsgAgentProfessions professions = { CHAR_MSG_AGENT_PROFESSIONS, CREATION_AGENT, preview.profession, 0 };
+            SendGame(conn, sizeof(professions), &professions);
         }
         return true;
     }

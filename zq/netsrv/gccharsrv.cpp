@@ -18,13 +18,14 @@
 
 #include "engine/agent/agwire.h"
 
+#include "net/msg/msgrecord.h"
+
 #include "base/rtl/math.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
 
-#include <bit>
 #include <cmath>
-#include <cstring>
+#include <cstddef>
 #include <cwchar>
 #include <limits>
 #include <map>
@@ -130,18 +131,18 @@ void SendCreate (GcSrv * srv, uint32_t agent, uint32_t defValue, float x, float 
 // show. Health is 100 at level 1 and 20 more a level, energy 20 and 1 more
 // every second level.
 void SendStats (GcSrv * srv, const GcSrvCharWorld::Player & p, GcSrvClient * only) {
-    const uint32_t level[] = { CHAR_MSG_FIGHT_LEVEL, p.agent, p.level };
-    const uint32_t energy[] = { CHAR_MSG_FIGHT_STAT, p.agent, CHAR_FIGHT_STAT_ENERGY, 20 + (p.level - 1) / 2, MathFloatBits(1), MathFloatBits(0) };
-    const uint32_t health[] = { CHAR_MSG_FIGHT_STAT, p.agent, CHAR_FIGHT_STAT_HEALTH, 100 + 20 * (p.level - 1), MathFloatBits(1), MathFloatBits(0) };
-    auto send = [&] (unsigned bytes, const uint32_t * record) {
+    const CharMsgFightLevel level = { CHAR_MSG_FIGHT_LEVEL, p.agent, p.level };
+    const CharMsgFightStat energy = { CHAR_MSG_FIGHT_STAT, p.agent, CHAR_FIGHT_STAT_ENERGY, 20 + (p.level - 1) / 2, 1, 0 };
+    const CharMsgFightStat health = { CHAR_MSG_FIGHT_STAT, p.agent, CHAR_FIGHT_STAT_HEALTH, 100 + 20 * (p.level - 1), 1, 0 };
+    auto send = [&] (unsigned bytes, const void * record) {
         if (only)
             SendTo(only, bytes, record);
         else
             SendAll(srv, bytes, record);
     };
-    send(sizeof(level), level);
-    send(sizeof(energy), energy);
-    send(sizeof(health), health);
+    send(sizeof(level), &level);
+    send(sizeof(energy), &energy);
+    send(sizeof(health), &health);
 }
 
 void SendPlayer (GcSrv * srv, uint32_t playerId, const GcSrvCharWorld::Player & p, GcSrvClient * only = nullptr) {
@@ -171,20 +172,6 @@ void SendLine (GcSrv * srv, uint32_t channel, uint32_t playerId, const std::wstr
     MemFree(line);
 }
 
-// The channel of a line's designator; false for a command or a whisper.
-bool ChannelOf (wchar_t designator, uint32_t * channel) {
-    static const struct {
-        wchar_t designator;
-        uint32_t channel;
-    } s_channels[] = { { L'%', 0 }, { L'!', 3 }, { L'@', 9 }, { L'#', 11 }, { L'$', 12 } };
-    for (const auto & c : s_channels)
-        if (c.designator == designator) {
-            *channel = c.channel;
-            return true;
-        }
-    return false;
-}
-
 // Under the lock: the agent the connection plays, 0 none.
 uint32_t AgentOf (GcSrvCharWorld & w, GcSrvClient * client, uint32_t * playerId) {
     auto found = w.playing.find(client);
@@ -196,13 +183,12 @@ uint32_t AgentOf (GcSrvCharWorld & w, GcSrvClient * client, uint32_t * playerId)
 
 // Where a player's character is kept standing, from a move's or a stop's
 // point (a point that is no number keeps the last one).
-void Place (GcSrvCharWorld & w, uint32_t playerId, uint32_t x, uint32_t y, bool stopped) {
+void Place (GcSrvCharWorld & w, uint32_t playerId, float x, float y, bool stopped) {
     auto found = w.players.find(playerId);
-    const float fx = MathBitsFloat(x), fy = MathBitsFloat(y);
-    if (found == w.players.end() || !std::isfinite(fx) || !std::isfinite(fy))
+    if (found == w.players.end() || !std::isfinite(x) || !std::isfinite(y))
         return;
-    found->second.x = fx;
-    found->second.y = fy;
+    found->second.x = x;
+    found->second.y = y;
     found->second.stopped = stopped;
 }
 
@@ -257,8 +243,8 @@ bool GcSrvCharAddPlayer (GcSrv * srv, uint32_t playerId, uint32_t agent, const w
     SendPlayer(srv, playerId, p);
     if (own) {
         w.playing[newest] = playerId;
-        const uint32_t controlled[] = { CHAR_MSG_CONTROLLED_AGENT, agent };
-        MsgConnSend(newest->conn, sizeof(controlled), controlled);
+        const CharMsgControlledAgent controlled = { CHAR_MSG_CONTROLLED_AGENT, agent };
+        MsgConnSend(newest->conn, sizeof(controlled), &controlled);
         MsgConnFlush(newest->conn);
     }
     return true;
@@ -303,8 +289,8 @@ void GcSrvCharEnter (GcSrvClient * client, uint32_t playerId, uint32_t agent, co
 
 bool GcSrvCharAddMonster (GcSrv * srv, uint32_t agent, uint32_t classId, uint32_t modelFile, float x, float y) {
     CCritSectLock lock(&srv->lock);
-    const uint32_t monsterClass[] = { CHAR_MSG_MONSTER_CLASS, classId, modelFile, 0 };
-    if (!SendAll(srv, monsterClass))
+    const CharMsgMonsterClass monsterClass = { CHAR_MSG_MONSTER_CLASS, classId, modelFile, 0 };
+    if (!SendAll(srv, sizeof(monsterClass), &monsterClass))
         return false;
     SendCreate(srv, agent, CHAR_CLASS_MONSTER_BASE + classId, x, y);
     return true;
@@ -439,8 +425,6 @@ void GcSrvCharDestroy (GcSrv * srv) {
 bool GcSrvCharOnMessage (GcSrvClient * client, MsgConn * conn, uint32_t code, const void * record, unsigned bytes) {
     GcSrv * srv = client->srv;
     GcSrvCharWorld & w = World(srv);
-    uint32_t r[5] = {};
-    std::memcpy(r, record, bytes < sizeof(r) ? bytes : sizeof(r));
     uint32_t playerId = 0;
     const uint32_t agent = AgentOf(w, client, &playerId);
     switch (code) {
@@ -449,27 +433,32 @@ bool GcSrvCharOnMessage (GcSrvClient * client, MsgConn * conn, uint32_t code, co
             if (!agent || bytes < 20)
                 return false;
             // A move the client made itself goes to the others; one it
-            // asks the server for comes back to it too.
-            const uint32_t move[] = { AGENT_MSG_MOVE, agent, r[1], r[2], r[3] & 0xffff, r[3] & 0xffff };
+            // asks the server for comes back to it too. Both records have
+            // the point's place.
+            static_assert(offsetof(CharMsgMoveToPoint, point.plane) == offsetof(CharMsgMove, plane));
+            const auto m = MsgRecordCopy<CharMsgMove>(record, bytes);
+            const uint32_t move[] = { AGENT_MSG_MOVE, agent, MathFloatBits(m.x), MathFloatBits(m.y), m.plane & 0xffff, m.plane & 0xffff };
             SendInMap(srv, move, code == CHAR_MSG_MOVE ? client : nullptr);
             // A connection entering later sees it where it was going.
-            Place(w, playerId, r[1], r[2], false);
+            Place(w, playerId, m.x, m.y, false);
             return true;
         }
         case CHAR_MSG_STOP: {
             if (!agent || bytes < 16)
                 return false;
+            const auto m = MsgRecordCopy<CharMsgStop>(record, bytes);
             const uint32_t stop[] = { AGENT_MSG_STOP, agent };
-            const uint32_t place[] = { AGENT_MSG_SET_POINT, agent, r[1], r[2], r[3] & 0xffff };
+            const uint32_t place[] = { AGENT_MSG_SET_POINT, agent, MathFloatBits(m.x), MathFloatBits(m.y), m.plane & 0xffff };
             SendInMap(srv, stop, client);
             SendInMap(srv, place, client);
-            Place(w, playerId, r[1], r[2], true);
+            Place(w, playerId, m.x, m.y, true);
             return true;
         }
         case CHAR_MSG_TURN: {
             if (!agent || bytes < 16)
                 return false;
-            const float rate = MathBitsFloat(r[1]);
+            const auto m = MsgRecordCopy<CharMsgTurn>(record, bytes);
+            const float rate = m.rate;
             if (rate != 0 && std::isfinite(rate)) {
                 if (auto found = w.players.find(playerId); found != w.players.end())
                     ++found->second.turns;
@@ -478,7 +467,7 @@ bool GcSrvCharOnMessage (GcSrvClient * client, MsgConn * conn, uint32_t code, co
                 SendInMap(srv, rotate, client);
             } else {
                 const uint32_t stop[] = { AGENT_MSG_STOP_ROTATION, agent };
-                const uint32_t direction[] = { AGENT_MSG_SET_DIRECTION, agent, r[2], r[3], 0 };
+                const uint32_t direction[] = { AGENT_MSG_SET_DIRECTION, agent, MathFloatBits(m.facingX), MathFloatBits(m.facingY), 0 };
                 SendInMap(srv, stop, client);
                 SendInMap(srv, direction, client);
             }
@@ -498,7 +487,7 @@ bool GcSrvCharOnMessage (GcSrvClient * client, MsgConn * conn, uint32_t code, co
                 MsgConnFlush(conn);
                 return true;
             }
-            if (!ChannelOf(text->text[0], &channel) || !text->text[1])
+            if (!CommChannelOfDesignator(text->text[0], &channel) || !text->text[1])
                 return false;
             auto found = w.players.find(playerId);
             const std::wstring name = found != w.players.end() ? found->second.name : L"";

@@ -5,18 +5,14 @@
 
 #include "net/msg/msg.h"
 
-#include <cstring>
-
 bool GcSrvSendBlow (GcSrv * srv, uint32_t attacker, uint32_t victim, float damage, uint32_t flags) {
     // The character client's fight channel comes with the server that
     // sends it (its registration is in the handler's file).
     volatile FMsgHandler handler = CharCliOnFightRecord;
     if (!handler || !MsgRecvRecordBytes(MSG_PROTOCOL_GAME, CHAR_MSG_FIGHT_ATTACK))
         return false;
-    uint32_t amount;
-    std::memcpy(&amount, &damage, sizeof(amount));
-    const uint32_t attack[] = { CHAR_MSG_FIGHT_ATTACK, attacker, victim, 0 };
-    const uint32_t wait[] = { CHAR_MSG_FIGHT_AWAIT, attacker, CHAR_FIGHT_AWAIT_HIT };
-    const uint32_t blow[] = { CHAR_MSG_FIGHT_DAMAGE, victim, attacker, amount, 0, flags };
-    return GcSrvSend(srv, sizeof(attack), attack) && GcSrvSend(srv, sizeof(wait), wait) && GcSrvSend(srv, sizeof(blow), blow);
+    const CharMsgFightAttack attack = { CHAR_MSG_FIGHT_ATTACK, attacker, victim, 0 };
+    const CharMsgFightAwait wait = { CHAR_MSG_FIGHT_AWAIT, attacker, CHAR_FIGHT_AWAIT_HIT };
+    const CharMsgFightDamage blow = { CHAR_MSG_FIGHT_DAMAGE, victim, attacker, damage, 0, flags };
+    return GcSrvSend(srv, sizeof(attack), &attack) && GcSrvSend(srv, sizeof(wait), &wait) && GcSrvSend(srv, sizeof(blow), &blow);
 }

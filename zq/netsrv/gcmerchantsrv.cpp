@@ -14,6 +14,7 @@
 
 #include "base/os/win32/oscritsect.h"
 #include "base/rtl/mem.h"
+#include "net/msg/msgrecord.h"
 
 #include <algorithm>
 #include <cstring>
@@ -82,6 +83,25 @@ const Good * GoodOf (uint32_t item) {
     return nullptr;
 }
 
+// One side of a transaction as the merchant takes it: the gold, the items
+// and each item's quantity (0: a whole stack given, one received).
+struct MerchantSide {
+    uint32_t gold, count, ids[CHAR_MAX_TRANSACT_ITEM_COUNT], quantities[CHAR_MAX_TRANSACT_ITEM_COUNT];
+};
+
+// A side from its record's fields (quantities: the listed ones, of the
+// record's byte slots); false for more items than a side holds.
+bool ReadSide (uint32_t gold, uint32_t count, const uint32_t (&ids)[CHAR_MAX_TRANSACT_ITEM_COUNT], uint32_t listed, const uint8_t * quantities, MerchantSide * side) {
+    if (count > CHAR_MAX_TRANSACT_ITEM_COUNT)
+        return false;
+    side->gold = gold;
+    side->count = count;
+    MemCopy(side->ids, ids, sizeof(side->ids));
+    for (unsigned i = 0; i < count; ++i)
+        side->quantities[i] = quantities && i < listed ? quantities[i] : 0;
+    return true;
+}
+
 } // namespace
 
 bool GcSrvOpenMerchant (GcSrv * srv, uint32_t vendorAgent) {
@@ -143,36 +163,22 @@ bool GcSrvGiveItem (GcSrv * srv, uint32_t item, uint32_t type, uint32_t flags, u
 
 void GcSrvMerchantOnTransaction (GcSrv * srv, MsgConn * conn, uint32_t code, const void * record, unsigned bytes) {
     GcSrvMerchant & m = srv->merchant;
-    // {code, kind, then each side: gold, items (count, 16 ids), with
-    // quantities their count and 16 bytes}: the side given, then the side
-    // received.
-    const bool quantities = code == CHAR_MSG_VENDOR_TRANSACT_QUANTITIES;
-    const unsigned side = 4 + 4 + CHAR_MAX_TRANSACT_ITEM_COUNT * 4 + (quantities ? 4 + CHAR_MAX_TRANSACT_ITEM_COUNT : 0);
-    if (!m.open || bytes < 8 + 2 * side)
-        return;
-    const uint8_t * b = static_cast<const uint8_t *>(record);
-    struct Side {
-        uint32_t gold, count, ids[CHAR_MAX_TRANSACT_ITEM_COUNT], quantities[CHAR_MAX_TRANSACT_ITEM_COUNT];
-    } sides[2] = {};
-    uint32_t kind;
-    MemCopy(&kind, b + 4, 4);
-    for (unsigned s = 0; s < 2; ++s) {
-        const uint8_t * p = b + 8 + s * side;
-        Side & d = sides[s];
-        MemCopy(&d.gold, p, 4);
-        MemCopy(&d.count, p + 4, 4);
-        if (d.count > CHAR_MAX_TRANSACT_ITEM_COUNT)
-            return;
-        MemCopy(d.ids, p + 8, sizeof(d.ids));
-        uint32_t listed = 0;
-        if (quantities)
-            MemCopy(&listed, p + 8 + sizeof(d.ids), 4);
-        // A side without its own quantities gives or takes whole stacks
-        // (the given side) or one each (the received side).
-        for (unsigned i = 0; i < d.count; ++i)
-            d.quantities[i] = i < listed && i < CHAR_MAX_TRANSACT_ITEM_COUNT ? p[12 + sizeof(d.ids) + i] : 0;
+    // The side given, then the side received.
+    MerchantSide sides[2] = {};
+    uint32_t kind = 0;
+    bool read = false;
+    if (code == CHAR_MSG_VENDOR_TRANSACT_QUANTITIES && bytes >= sizeof(CharMsgVendorTransactQuantities)) {
+        const auto t = MsgRecordCopy<CharMsgVendorTransactQuantities>(record, bytes);
+        kind = t.kind;
+        read = ReadSide(t.goldGiven, t.countGiven, t.itemsGiven, t.quantityCountGiven, t.quantitiesGiven, &sides[0]) && ReadSide(t.goldReceived, t.countReceived, t.itemsReceived, t.quantityCountReceived, t.quantitiesReceived, &sides[1]);
+    } else if (code != CHAR_MSG_VENDOR_TRANSACT_QUANTITIES && bytes >= sizeof(CharMsgVendorTransact)) {
+        const auto t = MsgRecordCopy<CharMsgVendorTransact>(record, bytes);
+        kind = t.kind;
+        read = ReadSide(t.goldGiven, t.countGiven, t.itemsGiven, 0, nullptr, &sides[0]) && ReadSide(t.goldReceived, t.countReceived, t.itemsReceived, 0, nullptr, &sides[1]);
     }
-    const Side &given = sides[0], &received = sides[1];
+    if (!m.open || !read)
+        return;
+    const MerchantSide &given = sides[0], &received = sides[1];
     if (given.gold > m.gold)
         return;
     m.gold = m.gold - given.gold + received.gold;

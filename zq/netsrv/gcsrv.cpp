@@ -23,10 +23,12 @@
 #include "base/os/win32/oscritsect.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
+#include "net/msg/msgrecord.h"
 
 #include <winsock2.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 #include <map>
 #include <string>
@@ -109,16 +111,23 @@ std::vector<std::array<uint32_t, 7>> * EquipTemplateOf (GcSrv * srv, uint32_t in
     return &srv->equipTemplates[inventory];
 }
 
-// A quote request {code, kind, estimate only, gold given, items given
-// (count, 16 ids), gold received, items received (count, 16 ids)}; the
-// caller holds the lock.
-void OnQuoteRequest (GcSrv * srv, MsgConn * conn, const uint32_t w[]) {
-    const uint32_t kind = w[1];
+void SendVendorDone (MsgConn * conn, uint32_t kind) {
+    const CharMsgVendorDone done = { CHAR_MSG_VENDOR_DONE, kind };
+    MsgConnSend(conn, sizeof(done), &done);
+}
+
+void SendVendorFailed (MsgConn * conn, uint32_t kind, uint32_t error) {
+    const CharMsgVendorFailed failed = { CHAR_MSG_VENDOR_FAILED, { kind, error } };
+    MsgConnSend(conn, sizeof(failed), &failed);
+}
+
+// Under the lock: a quote request.
+void OnQuoteRequest (GcSrv * srv, MsgConn * conn, const CharMsgVendorRequestQuote & request) {
+    const uint32_t kind = request.kind;
     if (srv->vendorAnswer == GC_SRV_VENDOR_SILENT)
         return;
     if (srv->vendorAnswer) {
-        const uint32_t failed[] = { CHAR_MSG_VENDOR_FAILED, kind, srv->vendorAnswer };
-        MsgConnSend(conn, sizeof(failed), failed);
+        SendVendorFailed(conn, kind, srv->vendorAnswer);
         MsgConnFlush(conn);
         return;
     }
@@ -126,11 +135,11 @@ void OnQuoteRequest (GcSrv * srv, MsgConn * conn, const uint32_t w[]) {
         const auto found = srv->vendorPrices.find(item);
         return found == srv->vendorPrices.end() ? 0u : found->second;
     };
-    const uint32_t countGiven = w[4] <= CHAR_MAX_TRANSACT_ITEM_COUNT ? w[4] : 0;
-    const uint32_t * given = w + 5;
-    const uint32_t countReceived = w[22] <= CHAR_MAX_TRANSACT_ITEM_COUNT ? w[22] : 0;
-    const uint32_t * received = w + 23;
-    if (w[2]) {
+    const uint32_t countGiven = request.countGiven <= CHAR_MAX_TRANSACT_ITEM_COUNT ? request.countGiven : 0;
+    const uint32_t * given = request.itemsGiven;
+    const uint32_t countReceived = request.countReceived <= CHAR_MAX_TRANSACT_ITEM_COUNT ? request.countReceived : 0;
+    const uint32_t * received = request.itemsReceived;
+    if (request.estimateOnly) {
         CharMsgVendorPriceList list = {};
         list.code = CHAR_MSG_VENDOR_PRICE_LIST;
         list.kind = kind;
@@ -143,8 +152,8 @@ void OnQuoteRequest (GcSrv * srv, MsgConn * conn, const uint32_t w[]) {
     } else {
         const uint32_t item = countReceived ? received[0] : countGiven ? given[0]
                                                                        : 0;
-        const uint32_t quote[] = { CHAR_MSG_VENDOR_QUOTE, item, price(item) };
-        MsgConnSend(conn, sizeof(quote), quote);
+        const CharMsgVendorQuote quote = { CHAR_MSG_VENDOR_QUOTE, { item, price(item) } };
+        MsgConnSend(conn, sizeof(quote), &quote);
     }
     MsgConnFlush(conn);
 }
@@ -236,12 +245,9 @@ unsigned OnMessage (void * owner, MsgConn * conn, const void * record, unsigned 
         if (srv->vendorAnswer == 0) {
             // The merchant's side first: the items and the gold changed.
             GcSrvMerchantOnTransaction(srv, conn, code, b, bytes);
-            const uint32_t done[] = { CHAR_MSG_VENDOR_DONE, kind };
-            MsgConnSend(conn, sizeof(done), done);
-        } else if (srv->vendorAnswer != GC_SRV_VENDOR_SILENT) {
-            const uint32_t failed[] = { CHAR_MSG_VENDOR_FAILED, kind, srv->vendorAnswer };
-            MsgConnSend(conn, sizeof(failed), failed);
-        }
+            SendVendorDone(conn, kind);
+        } else if (srv->vendorAnswer != GC_SRV_VENDOR_SILENT)
+            SendVendorFailed(conn, kind, srv->vendorAnswer);
         MsgConnFlush(conn);
         if (srv->report)
             srv->report(srv->vendorAnswer == 0 ? "vendor transaction done" : "vendor transaction refused", L"", kind);
@@ -260,24 +266,20 @@ unsigned OnMessage (void * owner, MsgConn * conn, const void * record, unsigned 
         };
         for (const auto & a : s_answeredAs)
             if (code == a[0]) {
-                if (srv->vendorAnswer == 0) {
-                    const uint32_t done[] = { CHAR_MSG_VENDOR_DONE, a[1] };
-                    MsgConnSend(conn, sizeof(done), done);
-                } else if (srv->vendorAnswer != GC_SRV_VENDOR_SILENT) {
-                    const uint32_t failed[] = { CHAR_MSG_VENDOR_FAILED, a[1], srv->vendorAnswer };
-                    MsgConnSend(conn, sizeof(failed), failed);
-                }
+                if (srv->vendorAnswer == 0)
+                    SendVendorDone(conn, a[1]);
+                else if (srv->vendorAnswer != GC_SRV_VENDOR_SILENT)
+                    SendVendorFailed(conn, a[1], srv->vendorAnswer);
                 MsgConnFlush(conn);
             }
     }
     // A trader quotes from its price table (0: not known), or refuses as
     // the test told; a dropped quote is only recorded.
-    if (code == CHAR_MSG_VENDOR_REQUEST_QUOTE && bytes >= 5 * 4) {
-        uint32_t w[5 + 2 * CHAR_MAX_TRANSACT_ITEM_COUNT + 2] = {};
-        MemCopy(w, b, bytes < sizeof(w) ? bytes : sizeof(w));
+    if (code == CHAR_MSG_VENDOR_REQUEST_QUOTE && bytes >= offsetof(CharMsgVendorRequestQuote, itemsGiven)) {
+        const auto request = MsgRecordCopy<CharMsgVendorRequestQuote>(b, bytes);
         CCritSectLock lock(&srv->lock);
         GcSrvKeep(srv->messages, b, bytes);
-        OnQuoteRequest(srv, conn, w);
+        OnQuoteRequest(srv, conn, request);
         return 1;
     }
     if (code == CHAR_MSG_VENDOR_CANCEL_QUOTE) {
@@ -306,64 +308,56 @@ unsigned OnMessage (void * owner, MsgConn * conn, const void * record, unsigned 
     }
     // The compass's requests: a flag is answered with its new place, a
     // drawing goes to every other player.
-    if (code == CHAR_MSG_COMMAND_PARTY_FLAG && bytes >= 20) {
-        uint32_t answer[5];
-        MemCopy(answer, b, sizeof(answer));
-        answer[0] = CHAR_MSG_PARTY_FLAG;
-        MsgConnSend(conn, sizeof(answer), answer);
-        MsgConnFlush(conn);
-    }
-    if (code == CHAR_MSG_COMMAND_HERO_FLAG && bytes >= 24) {
-        uint32_t answer[6];
-        MemCopy(answer, b, sizeof(answer));
-        answer[0] = CHAR_MSG_HERO_FLAG;
-        MsgConnSend(conn, sizeof(answer), answer);
-        MsgConnFlush(conn);
-    }
-    // An abandoned quest is gone at once.
-    if (code == CHAR_MSG_QUEST_ABANDON && bytes >= 8) {
-        uint32_t answer[2];
-        MemCopy(answer, b, sizeof(answer));
-        answer[0] = CHAR_MSG_QUEST_REMOVED;
-        MsgConnSend(conn, sizeof(answer), answer);
-        MsgConnFlush(conn);
-    }
-    // A details request gets details of no texts and no location.
-    if (code == CHAR_MSG_QUEST_REQUEST_DETAILS && bytes >= 8) {
-        struct {
-            uint32_t code, id, location;
-            wchar_t texts[2 * CHAR_QUEST_WIRE_TEXT_CHARS + CHAR_QUEST_NAME_CHARS];
-        } answer = {};
-        MemCopy(&answer.id, b + 4, 4);
-        answer.code = CHAR_MSG_QUEST_DETAILS;
-        answer.location = CHAR_QUEST_MISSION_NONE;
+    if (code == CHAR_MSG_COMMAND_PARTY_FLAG && bytes >= sizeof(CharMsgPartyFlag)) {
+        CharMsgPartyFlag answer = MsgRecordCopy<CharMsgPartyFlag>(b, bytes);
+        answer.code = CHAR_MSG_PARTY_FLAG;
         MsgConnSend(conn, sizeof(answer), &answer);
         MsgConnFlush(conn);
     }
-    if (code == CHAR_MSG_MINIMAP_DRAW && bytes >= 12) {
-        uint32_t relay[4 + CHAR_MAX_DRAW_MINIMAP_KNOT_COUNT] = { CHAR_MSG_MINIMAP_DRAWN };
-        MemCopy(relay + 2, b + 4, bytes - 4 < sizeof(relay) - 8 ? bytes - 4 : (unsigned)sizeof(relay) - 8);
+    if (code == CHAR_MSG_COMMAND_HERO_FLAG && bytes >= sizeof(CharMsgHeroFlag)) {
+        CharMsgHeroFlag answer = MsgRecordCopy<CharMsgHeroFlag>(b, bytes);
+        answer.code = CHAR_MSG_HERO_FLAG;
+        MsgConnSend(conn, sizeof(answer), &answer);
+        MsgConnFlush(conn);
+    }
+    // An abandoned quest is gone at once.
+    if (code == CHAR_MSG_QUEST_ABANDON && bytes >= sizeof(CharMsgQuestId)) {
+        const CharMsgQuestId answer = { CHAR_MSG_QUEST_REMOVED, MsgRecordCopy<CharMsgQuestId>(b, bytes).id };
+        MsgConnSend(conn, sizeof(answer), &answer);
+        MsgConnFlush(conn);
+    }
+    // A details request gets details of no texts and no location.
+    if (code == CHAR_MSG_QUEST_REQUEST_DETAILS && bytes >= sizeof(CharMsgQuestId)) {
+        auto * answer = new CharMsgQuestDetails{};
+        answer->code = CHAR_MSG_QUEST_DETAILS;
+        answer->id = MsgRecordCopy<CharMsgQuestId>(b, bytes).id;
+        answer->location = CHAR_QUEST_MISSION_NONE;
+        MsgConnSend(conn, sizeof(*answer), answer);
+        MsgConnFlush(conn);
+        delete answer;
+    }
+    if (code == CHAR_MSG_MINIMAP_DRAW && bytes >= offsetof(CharMsgMinimapDraw, knots)) {
+        const auto drawing = MsgRecordCopy<CharMsgMinimapDraw>(b, bytes);
         // The sender is named by its connection's number, from 1.
-        relay[1] = client->number;
+        CharMsgMinimapDrawn relay = { CHAR_MSG_MINIMAP_DRAWN, client->number, drawing.drawingId, drawing.knotCount, {} };
+        static_assert(sizeof(relay.knots) == sizeof(drawing.knots));
+        MemCopy(relay.knots, drawing.knots, sizeof(relay.knots));
         for (GcSrvClient * other : srv->clients)
             if (other != client && !other->closed && other->conn && MsgConnIsEstablished(other->conn)) {
-                MsgConnSend(other->conn, sizeof(relay), relay);
+                MsgConnSend(other->conn, sizeof(relay), &relay);
                 MsgConnFlush(other->conn);
             }
     }
     // A skill trainer teaches the skill asked for (one copy), or refuses
     // as the test told.
-    if (code == CHAR_MSG_INTERACT && bytes >= 8) {
-        uint32_t value;
-        MemCopy(&value, b + 4, 4);
+    if (code == CHAR_MSG_INTERACT && bytes >= sizeof(CharMsgInteract)) {
+        const uint32_t value = MsgRecordCopy<CharMsgInteract>(b, bytes).value;
         if ((value & 0xff000000) == GC_SRV_INTERACT_LEARN_SKILL) {
             if (srv->vendorAnswer == 0) {
-                const uint32_t taught[] = { CHAR_MSG_SKILL_INVENTORY, value & 0xffffff, 1 };
-                MsgConnSend(conn, sizeof(taught), taught);
-            } else if (srv->vendorAnswer != GC_SRV_VENDOR_SILENT) {
-                const uint32_t failed[] = { CHAR_MSG_VENDOR_FAILED, CHAR_TRANSACTION_LEARN_SKILL, srv->vendorAnswer };
-                MsgConnSend(conn, sizeof(failed), failed);
-            }
+                const CharMsgSkillInventory taught = { CHAR_MSG_SKILL_INVENTORY, value & 0xffffff, 1 };
+                MsgConnSend(conn, sizeof(taught), &taught);
+            } else if (srv->vendorAnswer != GC_SRV_VENDOR_SILENT)
+                SendVendorFailed(conn, CHAR_TRANSACTION_LEARN_SKILL, srv->vendorAnswer);
             MsgConnFlush(conn);
         }
         // A hero or skill unlock is done or refused as a vendor
@@ -375,13 +369,10 @@ unsigned OnMessage (void * owner, MsgConn * conn, const void * record, unsigned 
         else if ((value & 0xffff0000) == GC_SRV_INTERACT_UNLOCK_SKILL)
             unlockKind = CHAR_TRANSACTION_UNLOCK_SKILL;
         if (unlockKind && srv->vendorAnswer != GC_SRV_VENDOR_SILENT) {
-            if (srv->vendorAnswer == 0) {
-                const uint32_t done[] = { CHAR_MSG_VENDOR_DONE, unlockKind };
-                MsgConnSend(conn, sizeof(done), done);
-            } else {
-                const uint32_t failed[] = { CHAR_MSG_VENDOR_FAILED, unlockKind, srv->vendorAnswer };
-                MsgConnSend(conn, sizeof(failed), failed);
-            }
+            if (srv->vendorAnswer == 0)
+                SendVendorDone(conn, unlockKind);
+            else
+                SendVendorFailed(conn, unlockKind, srv->vendorAnswer);
             MsgConnFlush(conn);
         }
     }

@@ -163,13 +163,13 @@ void PlaceCharacter (GcSrvClient * client, MsgConn * conn);
 // The travel bits (CHAR_MSG_TRAVEL_BITS) of the maps' missions; a mission
 // past the words the client keeps is left out.
 void SendTravelBits (const std::vector<GcSrvMap> & maps, MsgConn * conn) {
-    uint32_t record[2 + CHAR_TRAVEL_WORDS_MAX] = { CHAR_MSG_TRAVEL_BITS };
+    CharMsgTravelBits record = { CHAR_MSG_TRAVEL_BITS, 0, {} };
     for (const GcSrvMap & map : maps)
         if (map.missionId / 32 < CHAR_TRAVEL_WORDS_MAX) {
-            record[2 + map.missionId / 32] |= 1u << (map.missionId % 32);
-            record[1] = std::max(record[1], map.missionId / 32 + 1);
+            record.words[map.missionId / 32] |= 1u << (map.missionId % 32);
+            record.wordCount = std::max(record.wordCount, map.missionId / 32 + 1);
         }
-    GcSrvSendGame(conn, sizeof(record), record);
+    GcSrvSendGame(conn, sizeof(record), &record);
 }
 
 // After the manifest: the map entry, the clock, the controlled agent.
@@ -203,8 +203,8 @@ void EnterMap (GcSrvClient * client, MsgConn * conn) {
 // learns of it with it.
 void PlaceCharacter (GcSrvClient * client, MsgConn * conn) {
     GcSrvStay & stay = client->stay;
-    const uint32_t controlled[] = { CHAR_MSG_CONTROLLED_AGENT, stay.agent };
-    GcSrvSendGame(conn, sizeof(controlled), controlled);
+    const CharMsgControlledAgent controlled = { CHAR_MSG_CONTROLLED_AGENT, stay.agent };
+    GcSrvSendGame(conn, sizeof(controlled), &controlled);
     // A character standing at the origin, facing +x (its facing code 0),
     // at full speed; the player whose character it is is its value.
     AgentMsgCreateRec create = AgentMsgStandingRec(stay.agent, ZQ_AGENTDEF_CHAR, stay.playerId, 0, 0, 288);
@@ -213,15 +213,15 @@ void PlaceCharacter (GcSrvClient * client, MsgConn * conn) {
     GcSrvSendGame(conn, sizeof(create), &create);
     // The character's profession, as it was created (no second one).
     if (stay.profession) {
-        const uint32_t professions[] = { CHAR_MSG_AGENT_PROFESSIONS, stay.agent, stay.profession, 0 };
-        GcSrvSendGame(conn, sizeof(professions), professions);
+        const CharMsgAgentProfessions professions = { CHAR_MSG_AGENT_PROFESSIONS, stay.agent, stay.profession, 0 };
+        GcSrvSendGame(conn, sizeof(professions), &professions);
     }
     // The controlled character's level and experience (at the start of
     // its level): the attributes window's and the experience bar's.
-    const uint32_t experience[] = { CHAR_MSG_STAT, CHAR_STAT_EXPERIENCE, CharCliGetLevelStart(stay.level) };
-    GcSrvSendGame(conn, sizeof(experience), experience);
-    const uint32_t level[] = { CHAR_MSG_STAT, CHAR_STAT_LEVEL, stay.level };
-    GcSrvSendGame(conn, sizeof(level), level);
+    const CharMsgStat experience = { CHAR_MSG_STAT, CHAR_STAT_EXPERIENCE, CharCliGetLevelStart(stay.level) };
+    GcSrvSendGame(conn, sizeof(experience), &experience);
+    const CharMsgStat level = { CHAR_MSG_STAT, CHAR_STAT_LEVEL, stay.level };
+    GcSrvSendGame(conn, sizeof(level), &level);
     // The places the character may travel to, which its world map names:
     // those of the maps the server serves.
     SendTravelBits(client->srv->maps, conn);

@@ -7,23 +7,23 @@
 
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
+#include "base/services/recread.h"
 
 #include <bit>
 #include <cstring>
 
 namespace {
 
-uint32_t U32 (const uint8_t * p) {
-    uint32_t v;
-    memcpy(&v, p, 4);
-    return v;
+// A record of the chunk over its size. The chunk is checked whole
+// (IDxProgramShaderValidate) before the shader reads any record of it;
+// the check itself reads only what its bounds hold.
+RecordReader Record (const uint8_t * at, uint64_t bytes) {
+    return { at, at + bytes };
 }
 
 // The position a relative offset at pos points to.
 const uint8_t * Rel (const uint8_t * pos) {
-    int32_t rel;
-    memcpy(&rel, pos, 4);
-    return pos + rel;
+    return pos + Record(pos, 4).At<int32_t>(0);
 }
 
 // The bounds of a chunk: every read lies within [begin, end).
@@ -58,8 +58,9 @@ bool BlockUsable (const uint8_t * block, uint32_t words, unsigned masks) {
     if (words < masks)
         return false;
     unsigned bits = 0;
+    const RecordReader r = Record(block, 4 * uint64_t(words));
     for (unsigned m = 0; m < masks; ++m) {
-        uint32_t mask = U32(block + 4 * m);
+        uint32_t mask = r.At<uint32_t>(4 * m);
         bits += unsigned(std::popcount(mask));
         for (uint32_t rest = mask; rest; rest &= rest - 1) {
             unsigned state = 32 * m + unsigned(std::countr_zero(rest));
@@ -72,7 +73,7 @@ bool BlockUsable (const uint8_t * block, uint32_t words, unsigned masks) {
 }
 
 bool ShaderIsPixel (const uint8_t * binary) {
-    return U32(Rel(binary + offsetof(DxShaderBinary, tokenOffset))) >> 16 == 0xFFFF;
+    return Record(Rel(binary + offsetof(DxShaderBinary, tokenOffset)), 4).At<uint32_t>(0) >> 16 == 0xFFFF;
 }
 
 struct DxPassRecord {
@@ -125,12 +126,11 @@ DxProgramShader::DxProgramShader(DxContext * context, uint32_t programId)
         int32_t quality = context->shaderQuality;
         uint32_t candidate = (unsigned)-1;
         bool chosen = false;
-        uint32_t count = U32(chunk + 24);
+        uint32_t count = Record(chunk, CHUNK_HEADER).At<uint32_t>(24);
         for (uint32_t t = 0; t < count && quality && !chosen; ++t) {
             const uint8_t * tech = Technique(t);
-            uint16_t minPs, minVs;
-            memcpy(&minPs, tech + 24, 2);
-            memcpy(&minVs, tech + 26, 2);
+            const RecordReader record = Record(tech, TECHNIQUE_BYTES);
+            const uint16_t minPs = record.At<uint16_t>(24), minVs = record.At<uint16_t>(26);
             if (minPs > (context->adapter.pixelShaderVersion & 0xFFFF) || minVs > (context->adapter.vertexShaderVersion & 0xFFFF))
                 continue;
             candidate = t;
@@ -175,45 +175,47 @@ DxProgramShader::~DxProgramShader() {
 }
 
 void IDxProgramShaderLoadTechnique (DxProgramShader * shader, const uint8_t * technique, uint32_t programFlags, uint32_t textureCount, const uint32_t * textures) {
-    ASSERT(U32(technique) == AMAT_DATA_CHUNK_TECHNIQUE);
-    uint32_t passCount = U32(technique + 16);
-    uint32_t shaderCount = U32(shader->m_data + 16);
+    const RecordReader tech = Record(technique, TECHNIQUE_BYTES);
+    ASSERT(tech.At<uint32_t>(0) == AMAT_DATA_CHUNK_TECHNIQUE);
+    uint32_t passCount = tech.At<uint32_t>(16);
+    uint32_t shaderCount = Record(shader->m_data, CHUNK_HEADER).At<uint32_t>(16);
     const uint8_t * shaders = shaderCount ? Rel(shader->m_data + 20) : nullptr;
     const uint8_t * descriptors = Rel(shader->m_data + 12);
     DxShaderCache * cache = IDxShaderCacheOf(shader->m_context);
     shader->m_passes.resize(passCount);
     for (uint32_t p = 0; p < passCount; ++p) {
         const uint8_t * pass = shader->Pass(technique, p);
-        ASSERT(U32(pass) == AMAT_DATA_CHUNK_PASS);
+        const RecordReader record = Record(pass, PASS_BYTES);
+        ASSERT(record.At<uint32_t>(0) == AMAT_DATA_CHUNK_PASS);
         DxPassRecord & r = shader->m_passes[p];
-        uint32_t passFlags = U32(pass + 48);
+        uint32_t passFlags = record.At<uint32_t>(48);
         r.cullMode = (programFlags & 0x4) ? 3 : (programFlags & 0x8) ? 2
             : (programFlags & 0x10)                                  ? 1
             : (passFlags & 1)                                        ? 3
             : (passFlags & 2)                                        ? 2
                                                                      : 1;
-        uint32_t samplers = U32(pass + 16);
-        const uint8_t * indices = samplers ? Rel(pass + 20) : nullptr;
+        uint32_t samplers = record.At<uint32_t>(16);
+        const RecordReader indices = samplers ? Record(Rel(pass + 20), 4 * uint64_t(samplers)) : RecordReader{};
         for (uint32_t k = 0; k < samplers; ++k)
-            r.layers.push_back(U32(Rel(descriptors + 4 * U32(indices + 4 * k))));
-        uint32_t coords = U32(pass + 32);
-        const uint8_t * texGen = coords ? Rel(pass + 36) : nullptr;
-        const uint8_t * bindings = coords ? Rel(pass + 40) : nullptr;
+            r.layers.push_back(Record(Rel(descriptors + 4 * indices.At<uint32_t>(4 * k)), DESCRIPTOR_BYTES).At<uint32_t>(0));
+        uint32_t coords = record.At<uint32_t>(32);
+        const RecordReader texGen = coords ? Record(Rel(pass + 36), 4 * uint64_t(coords)) : RecordReader{};
+        const RecordReader bindings = coords ? Record(Rel(pass + 40), 4 * uint64_t(coords)) : RecordReader{};
         for (uint32_t k = 0; k < coords; ++k) {
-            r.texGen.push_back(U32(texGen + 4 * k));
-            uint32_t b = U32(bindings + 4 * k);
+            r.texGen.push_back(texGen.At<uint32_t>(4 * k));
+            uint32_t b = bindings.At<uint32_t>(4 * k);
             uint32_t word = (unsigned)-1;
             if (b != (unsigned)-1 && (b & 0xFF) < textureCount)
                 word = textures[b & 0xFF] + ((b & 0x100) ? 0x100 : 0);
             r.textures.push_back(word);
         }
-        uint32_t pixel = U32(pass + 24);
+        uint32_t pixel = record.At<uint32_t>(24);
         ASSERT(pixel < shaderCount);
         r.pixelShaderId = IDxShaderCacheRegister(cache, reinterpret_cast<const DxShaderBinary *>(Rel(shaders + 4 * pixel)));
-        uint32_t vertex = U32(pass + 28);
+        uint32_t vertex = record.At<uint32_t>(28);
         r.vertexShaderId = vertex < shaderCount ? IDxShaderCacheRegister(cache, reinterpret_cast<const DxShaderBinary *>(Rel(shaders + 4 * vertex))) : (unsigned)-1;
-        r.vertexFlags = U32(pass + 44) | ((programFlags & 0x1000) ? 0x10 : 0);
-        uint32_t words = U32(pass + 8);
+        r.vertexFlags = record.At<uint32_t>(44) | ((programFlags & 0x1000) ? 0x10 : 0);
+        uint32_t words = record.At<uint32_t>(8);
         if (words) {
             r.renderStates.resize(words);
             memcpy(r.renderStates.data(), Rel(pass + 12), 4 * size_t(words));
@@ -223,7 +225,7 @@ void IDxProgramShaderLoadTechnique (DxProgramShader * shader, const uint8_t * te
 }
 
 void IDxProgramShaderBuildSamplerProgram (DxProgramShader * shader, DxPassRecord * record, const uint8_t * pass) {
-    uint32_t n = U32(pass + 16);
+    uint32_t n = Record(pass, PASS_BYTES).At<uint32_t>(16);
     if (!n)
         return;
     uint32_t level = 0, value = 0;
@@ -236,19 +238,19 @@ void IDxProgramShaderBuildSamplerProgram (DxProgramShader * shader, DxPassRecord
                                                  : 0;
     }
     const uint8_t * descriptors = Rel(shader->m_data + 12);
-    const uint8_t * indices = Rel(pass + 20);
+    const RecordReader indices = Record(Rel(pass + 20), 4 * uint64_t(n));
     constexpr uint32_t UPGRADE = (1u << D3DSAMP_MINFILTER) | (1u << D3DSAMP_MIPFILTER) | (1u << D3DSAMP_MAXANISOTROPY);
     std::vector<uint32_t> & prog = record->samplerProgram;
     prog.assign(1 + n, 0);
     prog[0] = n;
     for (uint32_t i = 0; i < n; ++i) {
-        const uint8_t * desc = Rel(descriptors + 4 * U32(indices + 4 * i));
-        uint32_t words = U32(desc + 4);
+        const uint8_t * desc = Rel(descriptors + 4 * indices.At<uint32_t>(4 * i));
+        uint32_t words = Record(desc, DESCRIPTOR_BYTES).At<uint32_t>(4);
         std::vector<uint32_t> block(words ? words : 1, 0);
         if (words) {
-            const uint8_t * src = Rel(desc + 8);
+            const RecordReader src = Record(Rel(desc + 8), 4 * uint64_t(words));
             for (uint32_t w = 0; w < words; ++w)
-                block[w] = U32(src + 4 * w);
+                block[w] = src.At<uint32_t>(4 * w);
         }
         // The value a block gives a state, or -1 when it leaves it out.
         auto valueOf = [&block] (unsigned state) -> uint32_t {
@@ -285,7 +287,7 @@ int DxProgramShader::ApplyPass(unsigned index, DxPassInfo * out) {
     ASSERT(m_data);
     ASSERT(m_technique != (unsigned)-1);
     const uint8_t * technique = Technique(m_technique);
-    ASSERT(index < U32(technique + 16));
+    ASSERT(index < Record(technique, TECHNIQUE_BYTES).At<uint32_t>(16));
     const uint8_t * pass = Pass(technique, index);
     DxPassRecord & r = m_passes[index];
 
@@ -300,9 +302,10 @@ int DxProgramShader::ApplyPass(unsigned index, DxPassInfo * out) {
         return 0;
     }
 
-    uint32_t samplers = U32(pass + 16);
-    uint32_t coords = U32(pass + 32);
-    uint32_t passFlags = U32(pass + 48);
+    const RecordReader record = Record(pass, PASS_BYTES);
+    uint32_t samplers = record.At<uint32_t>(16);
+    uint32_t coords = record.At<uint32_t>(32);
+    uint32_t passFlags = record.At<uint32_t>(48);
     out->constants = map->data();
     out->constantCount = unsigned(map->size() / 2);
     out->samplerCount = samplers;
@@ -353,7 +356,7 @@ int DxProgramShader::ApplyPass(unsigned index, DxPassInfo * out) {
 void DxProgramShader::GetPassVertexInfo(unsigned passIndex, uint32_t * vertexShaderId, uint32_t * vertexFlags, unsigned * texGenCount, const uint32_t ** texGen) {
     ASSERT(passIndex < m_passes.size());
     ASSERT(m_technique != (unsigned)-1);
-    ASSERT(passIndex < U32(Technique(m_technique) + 16));
+    ASSERT(passIndex < Record(Technique(m_technique), TECHNIQUE_BYTES).At<uint32_t>(16));
     const DxPassRecord & r = m_passes[passIndex];
     *vertexShaderId = r.vertexShaderId;
     *vertexFlags = r.vertexFlags;
@@ -365,13 +368,14 @@ void DxProgramShader::GetPassVertexInfo(unsigned passIndex, uint32_t * vertexSha
 
 bool IDxProgramShaderValidate (const void * chunkPtr) {
     const auto * chunk = static_cast<const uint8_t *>(chunkPtr);
-    uint64_t size = uint64_t(U32(chunk + 4)) + 8;
+    const RecordReader header = Record(chunk, CHUNK_HEADER);
+    uint64_t size = uint64_t(header.At<uint32_t>(4)) + 8;
     if (size < CHUNK_HEADER || size > 0x7FFFFFFF)
         return false;
     Bounds b{ chunk, chunk + size };
-    uint32_t descriptorCount = U32(chunk + 8);
-    uint32_t shaderCount = U32(chunk + 16);
-    uint32_t techniqueCount = U32(chunk + 24);
+    uint32_t descriptorCount = header.At<uint32_t>(8);
+    uint32_t shaderCount = header.At<uint32_t>(16);
+    uint32_t techniqueCount = header.At<uint32_t>(24);
     const uint8_t * descriptors = b.At(chunk + 12, 4 * uint64_t(descriptorCount));
     const uint8_t * shaders = shaderCount ? b.At(chunk + 20, 4 * uint64_t(shaderCount)) : chunk;
     const uint8_t * techniques = b.At(chunk + 28, 4 * uint64_t(techniqueCount));
@@ -381,7 +385,7 @@ bool IDxProgramShaderValidate (const void * chunkPtr) {
         const uint8_t * desc = b.Item(descriptors, i, DESCRIPTOR_BYTES);
         if (!desc)
             return false;
-        uint32_t words = U32(desc + 4);
+        uint32_t words = Record(desc, DESCRIPTOR_BYTES).At<uint32_t>(4);
         if (words) {
             const uint8_t * block = b.At(desc + 8, 4 * uint64_t(words));
             if (!block || !BlockUsable(block, words, 1))
@@ -395,26 +399,32 @@ bool IDxProgramShaderValidate (const void * chunkPtr) {
     }
     for (uint32_t t = 0; t < techniqueCount; ++t) {
         const uint8_t * tech = b.Item(techniques, t, TECHNIQUE_BYTES);
-        if (!tech || U32(tech) != AMAT_DATA_CHUNK_TECHNIQUE)
+        if (!tech)
+            return false;
+        const RecordReader technique = Record(tech, TECHNIQUE_BYTES);
+        if (technique.At<uint32_t>(0) != AMAT_DATA_CHUNK_TECHNIQUE)
             return false;
         const uint8_t * name = b.At(tech + 8, 1);
         if (!name || !memchr(name, 0, size_t(b.end - name)))
             return false;
-        uint32_t passCount = U32(tech + 16);
+        uint32_t passCount = technique.At<uint32_t>(16);
         const uint8_t * passes = b.At(tech + 20, 4 * uint64_t(passCount));
         if (!passes)
             return false;
         for (uint32_t p = 0; p < passCount; ++p) {
             const uint8_t * pass = b.Item(passes, p, PASS_BYTES);
-            if (!pass || U32(pass) != AMAT_DATA_CHUNK_PASS)
+            if (!pass)
                 return false;
-            uint32_t words = U32(pass + 8);
+            const RecordReader record = Record(pass, PASS_BYTES);
+            if (record.At<uint32_t>(0) != AMAT_DATA_CHUNK_PASS)
+                return false;
+            uint32_t words = record.At<uint32_t>(8);
             if (words) {
                 const uint8_t * block = b.At(pass + 12, 4 * uint64_t(words));
                 if (!block || !BlockUsable(block, words, 2))
                     return false;
             }
-            uint32_t samplers = U32(pass + 16);
+            uint32_t samplers = record.At<uint32_t>(16);
             if (samplers > SHADER_MAX_STAGES)
                 return false;
             if (samplers) {
@@ -422,17 +432,17 @@ bool IDxProgramShaderValidate (const void * chunkPtr) {
                 if (!indices)
                     return false;
                 for (uint32_t k = 0; k < samplers; ++k) {
-                    if (U32(indices + 4 * k) >= descriptorCount)
+                    if (Record(indices, 4 * uint64_t(samplers)).At<uint32_t>(4 * k) >= descriptorCount)
                         return false;
                 }
             }
-            uint32_t pixel = U32(pass + 24);
+            uint32_t pixel = record.At<uint32_t>(24);
             if (pixel >= shaderCount || !ShaderIsPixel(b.Item(shaders, pixel, sizeof(DxShaderBinary))))
                 return false;
-            uint32_t vertex = U32(pass + 28);
+            uint32_t vertex = record.At<uint32_t>(28);
             if (vertex < shaderCount && ShaderIsPixel(b.Item(shaders, vertex, sizeof(DxShaderBinary))))
                 return false;
-            uint32_t coords = U32(pass + 32);
+            uint32_t coords = record.At<uint32_t>(32);
             if (coords > SHADER_MAX_TEXCOORDS)
                 return false;
             if (coords && (!b.At(pass + 36, 4 * uint64_t(coords)) || !b.At(pass + 40, 4 * uint64_t(coords))))

@@ -8,6 +8,7 @@
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
+#include "base/services/recread.h"
 
 #include <cstring>
 #include <vector>
@@ -59,14 +60,6 @@ unsigned Pack565 (int r, int g, int b) {
     return (unsigned)(r << 11 | g << 5 | b);
 }
 
-unsigned Read16 (const uint8_t * p) {
-    return (unsigned)p[0] | (unsigned)p[1] << 8;
-}
-
-uint32_t Read32 (const uint8_t * p) {
-    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
-}
-
 void Write16 (uint8_t * p, unsigned v) {
     p[0] = (uint8_t)v;
     p[1] = (uint8_t)(v >> 8);
@@ -79,14 +72,15 @@ void Write32 (uint8_t * p, uint32_t v) {
 
 // The 16 texels of a colour half (four-colour form) in 5-6-5 units.
 void DecodeColor (const uint8_t * half, Rgb texels[16]) {
-    const Rgb c0 = Unpack565(Read16(half)), c1 = Unpack565(Read16(half + 2));
+    const RecordReader r = { half, half + 8 };
+    const Rgb c0 = Unpack565(r.At<uint16_t>(0)), c1 = Unpack565(r.At<uint16_t>(2));
     const Rgb palette[4] = {
         c0,
         c1,
         { (2 * c0.r + c1.r + 1) / 3, (2 * c0.g + c1.g + 1) / 3, (2 * c0.b + c1.b + 1) / 3 },
         { (c0.r + 2 * c1.r + 1) / 3, (c0.g + 2 * c1.g + 1) / 3, (c0.b + 2 * c1.b + 1) / 3 },
     };
-    const uint32_t indices = Read32(half + 4);
+    const uint32_t indices = r.At<uint32_t>(4);
     for (unsigned i = 0; i < 16; ++i)
         texels[i] = palette[(indices >> (2 * i)) & 3];
 }

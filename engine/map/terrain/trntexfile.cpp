@@ -14,6 +14,7 @@
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/prop.h"
+#include "base/services/recread.h"
 #include "base/services/riff.h"
 
 #include <cstring>
@@ -31,8 +32,16 @@ constexpr uint32_t TILE_CHUNK_LOW = 1;
 constexpr uint32_t TILE_CHUNK_COLOR = 2;
 constexpr unsigned BLOCK_BYTES = 16;
 
-uint32_t Read32 (const uint8_t * p) {
-    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
+// The tile file's last 12 bytes: the offset of its chunks, 0 and the
+// trailer's mark; data shorter than that has none (each reads 0).
+RecordReader Trailer (unsigned bytes, const uint8_t * data) {
+    if (bytes < 12)
+        return {};
+    return { data + bytes - 12, data + bytes };
+}
+
+bool IsTileFile (const RecordReader & trailer) {
+    return trailer.At<uint32_t>(8) == TERRAIN_TILE_TRAILER && trailer.At<uint32_t>(4) == 0;
 }
 
 void Append32 (TArray<uint8_t> * out, uint32_t v) {
@@ -42,10 +51,10 @@ void Append32 (TArray<uint8_t> * out, uint32_t v) {
 
 // Turns a DXT3 block by 180 degrees: texel i becomes texel 15 - i.
 void TurnBlock (const uint8_t * in, uint8_t * out) {
-    uint64_t alpha = 0, turnedAlpha = 0;
-    for (unsigned i = 0; i < 8; ++i)
-        alpha |= (uint64_t)in[i] << (8 * i);
-    const uint32_t indices = Read32(in + 12);
+    const RecordReader block = { in, in + BLOCK_BYTES };
+    const uint64_t alpha = block.At<uint64_t>(0);
+    const uint32_t indices = block.At<uint32_t>(12);
+    uint64_t turnedAlpha = 0;
     uint32_t turned = 0;
     for (unsigned i = 0; i < 16; ++i) {
         turnedAlpha |= ((alpha >> (4 * i)) & 15) << (4 * (15 - i));
@@ -120,9 +129,10 @@ void ** LoadImage (unsigned bytes, const void * data, const Coord2u & dims, unsi
 // The tile file form: false unless it ends in the trailer and every part
 // checks out.
 bool DecodeTileFile (unsigned bytes, const uint8_t * data, TileTexture * tile) {
-    if (bytes < 12 || Read32(data + bytes - 4) != TERRAIN_TILE_TRAILER || Read32(data + bytes - 8) != 0)
+    const RecordReader trailer = Trailer(bytes, data);
+    if (!IsTileFile(trailer))
         return false;
-    const uint32_t offset = Read32(data + bytes - 12);
+    const uint32_t offset = trailer.At<uint32_t>(0);
     if (!offset || offset >= bytes - 12)
         return false;
     HRiff riff = RiffOpen(RIFF_CREATE_NOCOPY, bytes - 12 - offset, data + offset);
@@ -175,7 +185,7 @@ TileTexture * TerrainTileLoad (const wchar_t name[]) {
         unsigned bytes = 0;
         const void * data = FileLock(file, &bytes);
         TArray<uint8_t> bloated;
-        const bool isTileFile = bytes >= 12 && Read32(static_cast<const uint8_t *>(data) + bytes - 4) == TERRAIN_TILE_TRAILER;
+        const bool isTileFile = Trailer(bytes, static_cast<const uint8_t *>(data)).At<uint32_t>(8) == TERRAIN_TILE_TRAILER;
         if (!isTileFile)
             LogName(1, L"Bloating terrain texture: '%s'", name);
         ok = data && TerrainTileDecode(bytes, data, tile, &bloated);
@@ -321,7 +331,7 @@ uint16_t TerrainTileMakeColor (void * const high[]) {
 
 bool TerrainTileDecode (unsigned bytes, const void * data, TileTexture * tile, TArray<uint8_t> * bloated) {
     const auto * p = static_cast<const uint8_t *>(data);
-    if (bytes >= 12 && Read32(p + bytes - 4) == TERRAIN_TILE_TRAILER && Read32(p + bytes - 8) == 0)
+    if (IsTileFile(Trailer(bytes, p)))
         return DecodeTileFile(bytes, p, tile);
     void ** high = LoadImage(bytes, data, { HTILE_TEXEL_CX, HTILE_TEXEL_CY }, HTILE_LEVELS);
     if (!high)

@@ -16,6 +16,7 @@
 #include "base/rtl/log.h"
 #include "engine/frame/frame.h"
 #include "net/msg/msg.h"
+#include "net/msg/msgrecord.h"
 #include "zq/net/cli/gc.h"
 
 #include <cstring>
@@ -79,8 +80,8 @@ const MsgSendFormat s_send[] = {
     { s_swapFields, (unsigned)std::size(s_swapFields) },
     { s_moveFields, (unsigned)std::size(s_moveFields) },
 };
-unsigned OnControlledAgent (void *, MsgConn *, const void * record, unsigned) {
-    CharCliAgentSetControlled(static_cast<const uint32_t *>(record)[1]);
+unsigned OnControlledAgent (void *, MsgConn *, const void * record, unsigned bytes) {
+    CharCliAgentSetControlled(MsgRecordCopy<CharMsgControlledAgent>(record, bytes).agent);
     CharCliViewFocusControlled();
     return 1;
 }
@@ -375,7 +376,7 @@ bool CharCliPreviewProfession (unsigned chapter, unsigned profession) {
         LogMsg(1, "CharCli: profession preview not sent: no game connection");
         return false;
     }
-    const uint32_t record[] = { CHAR_MSG_PREVIEW_PROFESSION, chapter, profession };
-    MsgConnSend(conn, sizeof(record), record);
+    const CharMsgPreviewProfession record = { CHAR_MSG_PREVIEW_PROFESSION, chapter, profession };
+    MsgConnSend(conn, sizeof(record), &record);
     return true;
 }

@@ -84,6 +84,11 @@ void CharCliSendSecondaryProfChange (unsigned agentId, unsigned profession);
 // answers with the new items and the confirmed profession. False, nothing
 // sent, for values out of range (logged) or without a game connection.
 constexpr uint32_t CHAR_MSG_PREVIEW_PROFESSION = 0x67;
+struct CharMsgPreviewProfession {
+    uint32_t code;
+    uint32_t chapter;
+    uint32_t profession;
+};
 bool CharCliPreviewProfession (unsigned chapter, unsigned profession);
 // The server's side of it, on the character channel: the agent this
 // client controls (CHAR_MSG_CONTROLLED_AGENT {agent}, 0 none); an
@@ -91,6 +96,10 @@ bool CharCliPreviewProfession (unsigned chapter, unsigned profession);
 // CharCliBuildMsgLink links the channel's tables into a program that calls
 // nothing else of them.
 constexpr uint32_t CHAR_MSG_CONTROLLED_AGENT = 0x7e10;
+struct CharMsgControlledAgent {
+    uint32_t code;
+    uint32_t agent;
+};
 void CharCliBuildMsgLink ();
 // The player's current agent: the one the client controls.
 unsigned CharCliGetPlayerAgent ();

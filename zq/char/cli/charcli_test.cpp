@@ -1,8 +1,17 @@
 // The appearance word and the summary codec.
 #include "zq/char/cli/charagent.h"
 #include "zq/char/cli/charappear.h"
+#include "zq/char/cli/charbuild.h"
+#include "zq/char/cli/charcompass.h"
+#include "zq/char/cli/charfight.h"
 #include "zq/char/cli/charhero.h"
 #include "zq/char/cli/charinteract.h"
+#include "zq/char/cli/charmove.h"
+#include "zq/char/cli/charplayer.h"
+#include "zq/char/cli/charquest.h"
+#include "zq/char/cli/charskill.h"
+#include "zq/char/cli/charvendor.h"
+#include "zq/char/cli/charworld.h"
 
 #include "net/msg/msg.h"
 
@@ -219,4 +228,75 @@ TEST(CharPet, RecordsAreBoundedAndChecked) {
     EXPECT_TRUE(CharCliPetSet(200, 7, nullptr, 0, 0));
     CharCliPetRemoveAll();
     EXPECT_EQ(CharCliPetFind(200), nullptr);
+}
+
+// Each record the channel's headers declare is the record the message
+// layer hands its handler (a server's message) or packs (the client's),
+// so that the client and the loopback servers, which build and read
+// through the same declarations, agree with the formats the channel
+// registered.
+TEST(CharWire, RecordsAreTheRegisteredFormats) {
+    const struct {
+        uint32_t code;
+        size_t bytes;
+        bool sent; // the client's message
+    } records[] = {
+        { CHAR_MSG_CONTROLLED_AGENT, sizeof(CharMsgControlledAgent), false },
+        { CHAR_MSG_PREVIEW_PROFESSION, sizeof(CharMsgPreviewProfession), true },
+        { CHAR_MSG_SKILL_INVENTORY, sizeof(CharMsgSkillInventory), false },
+        { CHAR_MSG_STAT, sizeof(CharMsgStat), false },
+        { CHAR_MSG_AGENT_PROFESSIONS, sizeof(CharMsgAgentProfessions), false },
+        { CHAR_MSG_MONSTER_CLASS, sizeof(CharMsgMonsterClass), false },
+        { CHAR_MSG_HAND_ITEM, sizeof(CharMsgHandItem), false },
+        { CHAR_MSG_PLAYER, sizeof(CharMsgPlayer), false },
+        { CHAR_MSG_PLAYER_GONE, sizeof(CharMsgPlayerGone), false },
+        { CHAR_MSG_HERO_LOOK, sizeof(CharMsgHeroLook), false },
+        { CHAR_MSG_PET_LOOK, sizeof(CharMsgPetLook), false },
+        { CHAR_MSG_COMBO_STATE, sizeof(CharMsgCombo), false },
+        { CHAR_MSG_MOVE_TO_POINT, sizeof(CharMsgMoveToPoint), true },
+        { CHAR_MSG_MOVE, sizeof(CharMsgMove), true },
+        { CHAR_MSG_STOP, sizeof(CharMsgStop), true },
+        { CHAR_MSG_TURN, sizeof(CharMsgTurn), true },
+        { CHAR_MSG_INTERACT, sizeof(CharMsgInteract), true },
+        { CHAR_MSG_VENDOR_DONE, sizeof(CharMsgVendorDone), false },
+        { CHAR_MSG_VENDOR_FAILED, sizeof(CharMsgVendorFailed), false },
+        { CHAR_MSG_VENDOR_REQUEST_QUOTE, sizeof(CharMsgVendorRequestQuote), true },
+        { CHAR_MSG_VENDOR_QUOTE, sizeof(CharMsgVendorQuote), false },
+        { CHAR_MSG_VENDOR_PRICE_LIST, sizeof(CharMsgVendorPriceList), false },
+        { CHAR_MSG_COMMAND_PARTY_FLAG, sizeof(CharMsgPartyFlag), true },
+        { CHAR_MSG_PARTY_FLAG, sizeof(CharMsgPartyFlag), false },
+        { CHAR_MSG_COMMAND_HERO_FLAG, sizeof(CharMsgHeroFlag), true },
+        { CHAR_MSG_HERO_FLAG, sizeof(CharMsgHeroFlag), false },
+        { CHAR_MSG_MINIMAP_DRAW, sizeof(CharMsgMinimapDraw), true },
+        { CHAR_MSG_MINIMAP_DRAWN, sizeof(CharMsgMinimapDrawn), false },
+        { CHAR_MSG_MINIMAP_PINGED, sizeof(CharMsgMinimapPinged), false },
+        { CHAR_MSG_QUEST_ABANDON, sizeof(CharMsgQuestId), true },
+        { CHAR_MSG_QUEST_REQUEST_DETAILS, sizeof(CharMsgQuestId), true },
+        { CHAR_MSG_QUEST_REMOVED, sizeof(CharMsgQuestId), false },
+        { CHAR_MSG_QUEST_STORE, sizeof(CharMsgQuestStore), false },
+        { CHAR_MSG_QUEST_DETAILS, sizeof(CharMsgQuestDetails), false },
+        { CHAR_MSG_QUEST_MARKER, sizeof(CharMsgQuestMarker), false },
+        { CHAR_MSG_QUEST_ACTIVE, sizeof(CharMsgQuestId), false },
+        { CHAR_MSG_QUEST_LOG_ADD, sizeof(CharMsgQuestLogAdd), false },
+        { CHAR_MSG_QUEST_LOG_COMPLETE, sizeof(CharMsgQuestId), false },
+        { CHAR_MSG_QUEST_LOG_TEXT, sizeof(CharMsgQuestLogText), false },
+        { CHAR_MSG_FIGHT_ATTACK, sizeof(CharMsgFightAttack), false },
+        { CHAR_MSG_FIGHT_AWAIT, sizeof(CharMsgFightAwait), false },
+        { CHAR_MSG_FIGHT_STOP_ATTACK, sizeof(CharMsgFightStopAttack), false },
+        { CHAR_MSG_FIGHT_DAMAGE, sizeof(CharMsgFightDamage), false },
+        { CHAR_MSG_FIGHT_CAST_TIME, sizeof(CharMsgFightCastTime), false },
+        { CHAR_MSG_FIGHT_CAST, sizeof(CharMsgFightCast), false },
+        { CHAR_MSG_FIGHT_SKILL_END, sizeof(CharMsgFightSkillEnd), false },
+        { CHAR_MSG_FIGHT_ATTACK_SPEED, sizeof(CharMsgFightAttackSpeed), false },
+        { CHAR_MSG_FIGHT_SKILL_ATTACK, sizeof(CharMsgFightSkillAttack), false },
+        { CHAR_MSG_FIGHT_LAUNCH, sizeof(CharMsgFightLaunch), false },
+        { CHAR_MSG_FIGHT_GROUP, sizeof(CharMsgFightGroup), false },
+        { CHAR_MSG_FIGHT_HIT_RESULT, sizeof(CharMsgFightHitResult), false },
+        { CHAR_MSG_FIGHT_STATUS, sizeof(CharMsgFightStatus), false },
+        { CHAR_MSG_FIGHT_KNOCK_DOWN, sizeof(CharMsgFightKnockDown), false },
+        { CHAR_MSG_FIGHT_LEVEL, sizeof(CharMsgFightLevel), false },
+        { CHAR_MSG_FIGHT_STAT, sizeof(CharMsgFightStat), false },
+    };
+    for (const auto & r : records)
+        EXPECT_EQ(MsgRecvRecordBytes(MSG_PROTOCOL_GAME, r.code, r.sent), r.bytes) << std::hex << r.code;
 }

@@ -14,6 +14,7 @@
 #include "base/rtl/math.h"
 #include "engine/frame/frame.h"
 #include "net/msg/msg.h"
+#include "net/msg/msgrecord.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,48 +49,44 @@ void KeepRequest (unsigned agentId, const CharFlagPos & pos) {
 
 // A flag position from the server: finite, or +infinity in both (taken
 // away).
-bool ReadFlagPos (const uint32_t words[4], CharFlagPos * pos) {
-    *pos = { MathBitsFloat(words[0]), MathBitsFloat(words[1]), words[2], words[3] };
-    return (std::isfinite(pos->x) && std::isfinite(pos->y)) || !CharCliFlagIsPlaced(*pos);
+bool Usable (const CharFlagPos & pos) {
+    return (std::isfinite(pos.x) && std::isfinite(pos.y)) || !CharCliFlagIsPlaced(pos);
 }
 
-unsigned OnPartyFlag (void *, MsgConn *, const void * record, unsigned) {
-    const auto * w = static_cast<const uint32_t *>(record);
-    CharFlagPos pos;
-    if (ReadFlagPos(w + 1, &pos))
+unsigned OnPartyFlag (void *, MsgConn *, const void * record, unsigned bytes) {
+    const CharFlagPos pos = MsgRecordCopy<CharMsgPartyFlag>(record, bytes).pos;
+    if (Usable(pos))
         CharCliSetPartyFlag(pos);
     else
         LogMsg(1, "Char: party flag at an unusable position ignored");
     return 1;
 }
 
-unsigned OnHeroFlag (void *, MsgConn *, const void * record, unsigned) {
-    const auto * w = static_cast<const uint32_t *>(record);
-    CharFlagPos pos;
-    if (ReadFlagPos(w + 2, &pos))
-        (void)CharCliSetHeroFlag(w[1], pos);
+unsigned OnHeroFlag (void *, MsgConn *, const void * record, unsigned bytes) {
+    const auto m = MsgRecordCopy<CharMsgHeroFlag>(record, bytes);
+    if (Usable(m.pos))
+        (void)CharCliSetHeroFlag(m.agent, m.pos);
     else
-        LogMsg(1, "Char: flag of agent %u at an unusable position ignored", w[1]);
+        LogMsg(1, "Char: flag of agent %u at an unusable position ignored", m.agent);
     return 1;
 }
 
-unsigned OnMinimapDrawn (void *, MsgConn *, const void * record, unsigned) {
-    const auto * w = static_cast<const uint32_t *>(record);
+unsigned OnMinimapDrawn (void *, MsgConn *, const void * record, unsigned bytes) {
+    const auto m = MsgRecordCopy<CharMsgMinimapDrawn>(record, bytes);
     // The message layer holds the count to its maximum.
-    const unsigned count = std::min<unsigned>(w[3], CHAR_MAX_DRAW_MINIMAP_KNOT_COUNT);
+    const unsigned count = std::min<unsigned>(m.knotCount, CHAR_MAX_DRAW_MINIMAP_KNOT_COUNT);
     int32_t knots[2 * CHAR_MAX_DRAW_MINIMAP_KNOT_COUNT];
     for (unsigned i = 0; i < count; ++i) {
-        knots[2 * i] = (int16_t)(w[4 + i] & 0xffff);
-        knots[2 * i + 1] = (int16_t)(w[4 + i] >> 16);
+        knots[2 * i] = (int16_t)(m.knots[i] & 0xffff);
+        knots[2 * i + 1] = (int16_t)(m.knots[i] >> 16);
     }
-    UiMsgMinimapDraw msg = { w[1], w[2], count, knots };
+    UiMsgMinimapDraw msg = { m.player, m.drawingId, count, knots };
     FrameBroadcast(UI_MSG_MINIMAP_DRAW, &msg, nullptr);
     return 1;
 }
 
-unsigned OnMinimapPinged (void *, MsgConn *, const void * record, unsigned) {
-    const auto * w = static_cast<const uint32_t *>(record);
-    UiMsgMinimapPing msg = { (int32_t)w[1], (int32_t)w[2], w[3] };
+unsigned OnMinimapPinged (void *, MsgConn *, const void * record, unsigned bytes) {
+    UiMsgMinimapPing msg = MsgRecordCopy<CharMsgMinimapPinged>(record, bytes).ping;
     FrameBroadcast(UI_MSG_MINIMAP_PING, &msg, nullptr);
     return 1;
 }
@@ -173,7 +170,7 @@ void CharCliCompassMsgLink () {
 
 bool CharCliCommandPartyFlag (const CharFlagPos & pos) {
     KeepRequest(0, pos);
-    const uint32_t record[] = { CHAR_MSG_COMMAND_PARTY_FLAG, MathFloatBits(pos.x), MathFloatBits(pos.y), pos.plane, pos.word };
+    const CharMsgPartyFlag record = { CHAR_MSG_COMMAND_PARTY_FLAG, pos };
     return CharSendRecord(record);
 }
 
@@ -183,7 +180,7 @@ bool CharCliCommandHeroFlag (unsigned agentId, const CharFlagPos & pos) {
         return false;
     }
     KeepRequest(agentId, pos);
-    const uint32_t record[] = { CHAR_MSG_COMMAND_HERO_FLAG, agentId, MathFloatBits(pos.x), MathFloatBits(pos.y), pos.plane, pos.word };
+    const CharMsgHeroFlag record = { CHAR_MSG_COMMAND_HERO_FLAG, agentId, pos };
     return CharSendRecord(record);
 }
 

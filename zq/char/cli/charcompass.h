@@ -37,6 +37,17 @@ struct CharFlagPos {
     uint32_t plane;
     uint32_t word;
 };
+// The flag records as the wire carries them: a command and the server's
+// word on it have one layout.
+struct CharMsgPartyFlag {
+    uint32_t code;
+    CharFlagPos pos;
+};
+struct CharMsgHeroFlag {
+    uint32_t code;
+    uint32_t agent;
+    CharFlagPos pos;
+};
 struct CharFlagRequest {
     unsigned agentId; // 0 the party flag
     CharFlagPos pos;
@@ -102,10 +113,27 @@ constexpr uint32_t CHAR_MSG_MINIMAP_DRAW = 0x32;
 constexpr uint32_t CHAR_MSG_MINIMAP_DRAWN = 0x1f2;
 constexpr uint32_t CHAR_MSG_MINIMAP_PINGED = 0x1f3;
 constexpr unsigned CHAR_MAX_DRAW_MINIMAP_KNOT_COUNT = 16;
+struct CharMsgMinimapDraw {
+    uint32_t code;
+    uint32_t drawingId;
+    uint32_t knotCount;
+    uint32_t knots[CHAR_MAX_DRAW_MINIMAP_KNOT_COUNT];
+};
+struct CharMsgMinimapDrawn {
+    uint32_t code;
+    uint32_t player;
+    uint32_t drawingId;
+    uint32_t knotCount;
+    uint32_t knots[CHAR_MAX_DRAW_MINIMAP_KNOT_COUNT];
+};
 struct UiMsgMinimapPing {
     int32_t x;
     int32_t y;
     uint32_t color;
+};
+struct CharMsgMinimapPinged {
+    uint32_t code;
+    UiMsgMinimapPing ping;
 };
 // Links the compass channel's formats into a program that speaks the
 // protocol without calling the compass's records (the loopback server).

@@ -139,9 +139,7 @@ bool CharCliSendMoveToPoint (const CharMovePoint & point) {
         LogMsg(1, "Char: a move to a point not sent: the character is blocked");
         return false;
     }
-    uint32_t record[] = { CHAR_MSG_MOVE_TO_POINT, 0, 0, point.plane, point.extra };
-    std::memcpy(&record[1], &point.x, 4);
-    std::memcpy(&record[2], &point.y, 4);
+    const CharMsgMoveToPoint record = { CHAR_MSG_MOVE_TO_POINT, point };
     return CharSendRecord(record);
 }
 

@@ -10,9 +10,9 @@
 #include "zq/char/cli/charvendor.h"
 
 #include "base/rtl/exe/file.h"
+#include "net/msg/msgrecord.h"
 
 #include <cmath>
-#include <cstring>
 #include <iterator>
 
 namespace {
@@ -61,12 +61,6 @@ const Registration s_registration;
 
 const CharFightSink * s_sink;
 
-float FloatOf (uint32_t bits) {
-    float f;
-    std::memcpy(&f, &bits, sizeof(f));
-    return f;
-}
-
 bool AgentValid (uint32_t agent) {
     return agent && agent < CHAR_FIGHT_AGENT_LIMIT;
 }
@@ -80,111 +74,154 @@ bool InRange (float f, float low, float high) {
     return std::isfinite(f) && f >= low && f <= high;
 }
 
-// The record's fault, or null when the sink may take it.
-const char * Check (const uint32_t w[8]) {
-    const uint32_t code = w[0];
-    if (!AgentValid(w[1]))
+// The record's fault, or null when the sink may take it. Slots the
+// record left read 0.
+const char * Check (uint32_t code, const void * record, unsigned bytes) {
+    if (!AgentValid(MsgRecordCopy<CharMsgFightRecord>(record, bytes).agent))
         return "agent out of range";
     switch (code) {
         case CHAR_MSG_FIGHT_ATTACK:
+            return TargetValid(MsgRecordCopy<CharMsgFightAttack>(record, bytes).target) ? nullptr : "target out of range";
         case CHAR_MSG_FIGHT_CAST:
+            return TargetValid(MsgRecordCopy<CharMsgFightCast>(record, bytes).target) ? nullptr : "target out of range";
         case CHAR_MSG_FIGHT_SKILL_ATTACK:
-            return TargetValid(w[2]) ? nullptr : "target out of range";
+            return TargetValid(MsgRecordCopy<CharMsgFightSkillAttack>(record, bytes).target) ? nullptr : "target out of range";
         case CHAR_MSG_FIGHT_AWAIT:
-            return w[2] < CHAR_FIGHT_AWAITS ? nullptr : "unknown wait";
+            return MsgRecordCopy<CharMsgFightAwait>(record, bytes).kind < CHAR_FIGHT_AWAITS ? nullptr : "unknown wait";
         case CHAR_MSG_FIGHT_SKILL_END:
-            return w[2] <= CHAR_FIGHT_SKILL_INTERRUPT ? nullptr : "unknown end";
-        case CHAR_MSG_FIGHT_DAMAGE:
-            if (!TargetValid(w[2]))
+            return MsgRecordCopy<CharMsgFightSkillEnd>(record, bytes).kind <= CHAR_FIGHT_SKILL_INTERRUPT ? nullptr : "unknown end";
+        case CHAR_MSG_FIGHT_DAMAGE: {
+            const auto m = MsgRecordCopy<CharMsgFightDamage>(record, bytes);
+            if (!TargetValid(m.source))
                 return "source out of range";
-            if (!InRange(FloatOf(w[3]), -CHAR_FIGHT_DAMAGE_MAX, CHAR_FIGHT_DAMAGE_MAX))
+            if (!InRange(m.amount, -CHAR_FIGHT_DAMAGE_MAX, CHAR_FIGHT_DAMAGE_MAX))
                 return "amount out of range";
-            return (w[5] & ~CHAR_FIGHT_DAMAGE_FLAGS) ? "unknown flags" : nullptr;
+            return (m.flags & ~CHAR_FIGHT_DAMAGE_FLAGS) ? "unknown flags" : nullptr;
+        }
         case CHAR_MSG_FIGHT_CAST_TIME:
-            return InRange(FloatOf(w[2]), 0, CHAR_FIGHT_CAST_SECONDS_MAX) ? nullptr : "cast time out of range";
-        case CHAR_MSG_FIGHT_ATTACK_SPEED:
-            if (!(FloatOf(w[2]) > 0) || !InRange(FloatOf(w[2]), 0, CHAR_FIGHT_INTERVAL_MAX))
+            return InRange(MsgRecordCopy<CharMsgFightCastTime>(record, bytes).seconds, 0, CHAR_FIGHT_CAST_SECONDS_MAX) ? nullptr : "cast time out of range";
+        case CHAR_MSG_FIGHT_ATTACK_SPEED: {
+            const auto m = MsgRecordCopy<CharMsgFightAttackSpeed>(record, bytes);
+            if (!(m.interval > 0) || !InRange(m.interval, 0, CHAR_FIGHT_INTERVAL_MAX))
                 return "interval out of range";
-            return FloatOf(w[3]) > 0 && InRange(FloatOf(w[3]), 0, CHAR_FIGHT_MODIFIER_MAX) ? nullptr : "modifier out of range";
-        case CHAR_MSG_FIGHT_HIT_RESULT:
-            if (!TargetValid(w[2]))
+            return m.modifier > 0 && InRange(m.modifier, 0, CHAR_FIGHT_MODIFIER_MAX) ? nullptr : "modifier out of range";
+        }
+        case CHAR_MSG_FIGHT_HIT_RESULT: {
+            const auto m = MsgRecordCopy<CharMsgFightHitResult>(record, bytes);
+            if (!TargetValid(m.attacker))
                 return "attacker out of range";
-            return w[3] < CHAR_FIGHT_RESULTS ? nullptr : "unknown result";
-        case CHAR_MSG_FIGHT_KNOCK_DOWN:
-            return FloatOf(w[2]) > 0 && InRange(FloatOf(w[2]), 0, CHAR_FIGHT_KNOCK_DOWN_MAX) ? nullptr : "knock-down out of range";
+            return m.result < CHAR_FIGHT_RESULTS ? nullptr : "unknown result";
+        }
+        case CHAR_MSG_FIGHT_KNOCK_DOWN: {
+            const float seconds = MsgRecordCopy<CharMsgFightKnockDown>(record, bytes).seconds;
+            return seconds > 0 && InRange(seconds, 0, CHAR_FIGHT_KNOCK_DOWN_MAX) ? nullptr : "knock-down out of range";
+        }
         case CHAR_MSG_FIGHT_LEVEL:
-            return w[2] <= CHAR_FIGHT_LEVEL_MAX ? nullptr : "level out of range";
-        case CHAR_MSG_FIGHT_STAT:
-            if (w[2] != CHAR_FIGHT_STAT_ENERGY && w[2] != CHAR_FIGHT_STAT_HEALTH)
+            return MsgRecordCopy<CharMsgFightLevel>(record, bytes).level <= CHAR_FIGHT_LEVEL_MAX ? nullptr : "level out of range";
+        case CHAR_MSG_FIGHT_STAT: {
+            const auto m = MsgRecordCopy<CharMsgFightStat>(record, bytes);
+            if (m.stat != CHAR_FIGHT_STAT_ENERGY && m.stat != CHAR_FIGHT_STAT_HEALTH)
                 return "unknown stat";
-            if (w[3] > CHAR_FIGHT_STAT_MAX)
+            if (m.maximum > CHAR_FIGHT_STAT_MAX)
                 return "maximum out of range";
-            if (!InRange(FloatOf(w[4]), 0, 1))
+            if (!InRange(m.fraction, 0, 1))
                 return "fraction out of range";
-            return InRange(FloatOf(w[5]), -CHAR_FIGHT_REGENERATION_MAX, CHAR_FIGHT_REGENERATION_MAX) ? nullptr : "regeneration out of range";
-        case CHAR_MSG_FIGHT_LAUNCH:
-            if (!std::isfinite(FloatOf(w[2])) || !std::isfinite(FloatOf(w[3])))
+            return InRange(m.regeneration, -CHAR_FIGHT_REGENERATION_MAX, CHAR_FIGHT_REGENERATION_MAX) ? nullptr : "regeneration out of range";
+        }
+        case CHAR_MSG_FIGHT_LAUNCH: {
+            const auto m = MsgRecordCopy<CharMsgFightLaunch>(record, bytes);
+            if (!std::isfinite(m.x) || !std::isfinite(m.y))
                 return "point out of range";
-            if (w[6] > FILE_ID_PATH_MAX)
+            if (m.effect > FILE_ID_PATH_MAX)
                 return "effect out of range";
-            return InRange(FloatOf(w[5]), 0, CHAR_FIGHT_FLIGHT_MAX) ? nullptr : "flight out of range";
+            return InRange(m.flight, 0, CHAR_FIGHT_FLIGHT_MAX) ? nullptr : "flight out of range";
+        }
         default:
             return nullptr;
     }
 }
 
-void Deliver (const CharFightSink & sink, const uint32_t w[8]) {
-    switch (w[0]) {
-        case CHAR_MSG_FIGHT_ATTACK:
-            sink.attack(w[1], w[2], w[3]);
+void Deliver (const CharFightSink & sink, uint32_t code, const void * record, unsigned bytes) {
+    switch (code) {
+        case CHAR_MSG_FIGHT_ATTACK: {
+            const auto m = MsgRecordCopy<CharMsgFightAttack>(record, bytes);
+            sink.attack(m.agent, m.target, m.value);
             break;
+        }
         case CHAR_MSG_FIGHT_AWAIT: {
+            const auto m = MsgRecordCopy<CharMsgFightAwait>(record, bytes);
             void (*const waits[CHAR_FIGHT_AWAITS])(uint32_t) = { sink.awaitHit, sink.awaitImpact, sink.skillAwaitHit, sink.skillAwaitImpact, sink.skillAwaitHitQuiet };
-            waits[w[2]](w[1]);
+            waits[m.kind](m.agent);
             break;
         }
         case CHAR_MSG_FIGHT_STOP_ATTACK:
-            sink.stopAttack(w[1]);
+            sink.stopAttack(MsgRecordCopy<CharMsgFightStopAttack>(record, bytes).agent);
             break;
-        case CHAR_MSG_FIGHT_DAMAGE:
-            sink.damage(w[1], w[2], FloatOf(w[3]), w[4], w[5]);
+        case CHAR_MSG_FIGHT_DAMAGE: {
+            const auto m = MsgRecordCopy<CharMsgFightDamage>(record, bytes);
+            sink.damage(m.agent, m.source, m.amount, m.skill, m.flags);
             break;
-        case CHAR_MSG_FIGHT_CAST_TIME:
-            sink.setCastTime(w[1], FloatOf(w[2]));
+        }
+        case CHAR_MSG_FIGHT_CAST_TIME: {
+            const auto m = MsgRecordCopy<CharMsgFightCastTime>(record, bytes);
+            sink.setCastTime(m.agent, m.seconds);
             break;
-        case CHAR_MSG_FIGHT_CAST:
-            sink.cast(w[1], w[2], w[3]);
+        }
+        case CHAR_MSG_FIGHT_CAST: {
+            const auto m = MsgRecordCopy<CharMsgFightCast>(record, bytes);
+            sink.cast(m.agent, m.target, m.skill);
             break;
-        case CHAR_MSG_FIGHT_SKILL_END:
-            (w[2] == CHAR_FIGHT_SKILL_CANCEL ? sink.cancelSkill : sink.interruptSkill)(w[1]);
+        }
+        case CHAR_MSG_FIGHT_SKILL_END: {
+            const auto m = MsgRecordCopy<CharMsgFightSkillEnd>(record, bytes);
+            (m.kind == CHAR_FIGHT_SKILL_CANCEL ? sink.cancelSkill : sink.interruptSkill)(m.agent);
             break;
-        case CHAR_MSG_FIGHT_ATTACK_SPEED:
-            sink.setAttackInterval(w[1], FloatOf(w[2]), FloatOf(w[3]));
+        }
+        case CHAR_MSG_FIGHT_ATTACK_SPEED: {
+            const auto m = MsgRecordCopy<CharMsgFightAttackSpeed>(record, bytes);
+            sink.setAttackInterval(m.agent, m.interval, m.modifier);
             break;
-        case CHAR_MSG_FIGHT_SKILL_ATTACK:
-            sink.skillAttack(w[1], w[2], w[3]);
+        }
+        case CHAR_MSG_FIGHT_SKILL_ATTACK: {
+            const auto m = MsgRecordCopy<CharMsgFightSkillAttack>(record, bytes);
+            sink.skillAttack(m.agent, m.target, m.skill);
             break;
-        case CHAR_MSG_FIGHT_LAUNCH:
-            sink.launch(w[1], FloatOf(w[2]), FloatOf(w[3]), w[4], FloatOf(w[5]), w[6], w[7]);
+        }
+        case CHAR_MSG_FIGHT_LAUNCH: {
+            const auto m = MsgRecordCopy<CharMsgFightLaunch>(record, bytes);
+            sink.launch(m.agent, m.x, m.y, m.plane, m.flight, m.effect, m.key);
             break;
-        case CHAR_MSG_FIGHT_GROUP:
-            sink.group(w[1], w[2], w[3]);
+        }
+        case CHAR_MSG_FIGHT_GROUP: {
+            const auto m = MsgRecordCopy<CharMsgFightGroup>(record, bytes);
+            sink.group(m.agent, m.key, m.sound);
             break;
-        case CHAR_MSG_FIGHT_HIT_RESULT:
-            sink.hitResult(w[1], w[2], w[3]);
+        }
+        case CHAR_MSG_FIGHT_HIT_RESULT: {
+            const auto m = MsgRecordCopy<CharMsgFightHitResult>(record, bytes);
+            sink.hitResult(m.victim, m.attacker, m.result);
             break;
-        case CHAR_MSG_FIGHT_STATUS:
-            sink.changeStatus(w[1], w[2]);
+        }
+        case CHAR_MSG_FIGHT_STATUS: {
+            const auto m = MsgRecordCopy<CharMsgFightStatus>(record, bytes);
+            sink.changeStatus(m.agent, m.status);
             break;
-        case CHAR_MSG_FIGHT_KNOCK_DOWN:
-            sink.knockDown(w[1], FloatOf(w[2]));
+        }
+        case CHAR_MSG_FIGHT_KNOCK_DOWN: {
+            const auto m = MsgRecordCopy<CharMsgFightKnockDown>(record, bytes);
+            sink.knockDown(m.agent, m.seconds);
             break;
-        case CHAR_MSG_FIGHT_LEVEL:
-            sink.setLevel(w[1], w[2]);
+        }
+        case CHAR_MSG_FIGHT_LEVEL: {
+            const auto m = MsgRecordCopy<CharMsgFightLevel>(record, bytes);
+            sink.setLevel(m.agent, m.level);
             break;
-        case CHAR_MSG_FIGHT_STAT:
-            sink.setStat(w[1], w[2], w[3], FloatOf(w[4]), FloatOf(w[5]));
+        }
+        case CHAR_MSG_FIGHT_STAT: {
+            const auto m = MsgRecordCopy<CharMsgFightStat>(record, bytes);
+            sink.setStat(m.agent, m.stat, m.maximum, m.fraction, m.regeneration);
             break;
+        }
         default:
             break;
     }
@@ -197,21 +234,20 @@ void CharCliSetFightSink (const CharFightSink * sink) {
 }
 
 unsigned CharCliOnFightRecord (void *, MsgConn *, const void * record, unsigned bytes) {
-    // The words after the code; missing ones read 0.
-    uint32_t w[8] = {};
-    std::memcpy(w, record, bytes < sizeof(w) ? bytes : sizeof(w));
-    if (bytes < 8 || w[0] < CHAR_MSG_FIGHT_ATTACK || w[0] > CHAR_MSG_FIGHT_STAT) {
-        LogMsg(1, "Char: fight record %#x of %u bytes refused", bytes >= 4 ? w[0] : 0, bytes);
+    const auto head = MsgRecordCopy<CharMsgFightRecord>(record, bytes);
+    const uint32_t code = bytes >= 4 ? head.code : 0;
+    if (bytes < 8 || code < CHAR_MSG_FIGHT_ATTACK || code > CHAR_MSG_FIGHT_STAT) {
+        LogMsg(1, "Char: fight record %#x of %u bytes refused", code, bytes);
         return 1;
     }
-    if (const char * fault = Check(w)) {
-        LogMsg(1, "Char: fight record %#x for agent %u refused: %s", w[0], w[1], fault);
+    if (const char * fault = Check(code, record, bytes)) {
+        LogMsg(1, "Char: fight record %#x for agent %u refused: %s", code, head.agent, fault);
         return 1;
     }
     if (!s_sink) {
-        LogMsg(2, "Char: fight record %#x for agent %u dropped: no character views", w[0], w[1]);
+        LogMsg(2, "Char: fight record %#x for agent %u dropped: no character views", code, head.agent);
         return 1;
     }
-    Deliver(*s_sink, w);
+    Deliver(*s_sink, code, record, bytes);
     return 1;
 }

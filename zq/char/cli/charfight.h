@@ -29,6 +29,109 @@ constexpr uint32_t CHAR_MSG_FIGHT_KNOCK_DOWN = 0x7e7d; // {agent, seconds (f32) 
 constexpr uint32_t CHAR_MSG_FIGHT_LEVEL = 0x7e7e; // {agent, level 0..CHAR_FIGHT_LEVEL_MAX}
 constexpr uint32_t CHAR_MSG_FIGHT_STAT = 0x7e7f; // {agent, stat, maximum, fraction (f32), regeneration (f32)}
 constexpr uint32_t CHAR_FIGHT_RESULTS = 5;
+// The records as the wire carries them (the code, then 32-bit slots): the
+// client reads them, the loopback servers write them. Every one has the
+// agent it is about in its second slot (CharMsgFightRecord).
+struct CharMsgFightRecord {
+    uint32_t code;
+    uint32_t agent;
+};
+struct CharMsgFightAttack {
+    uint32_t code;
+    uint32_t agent;
+    uint32_t target;
+    uint32_t value;
+};
+struct CharMsgFightAwait {
+    uint32_t code;
+    uint32_t agent;
+    uint32_t kind;
+};
+struct CharMsgFightStopAttack {
+    uint32_t code;
+    uint32_t agent;
+};
+struct CharMsgFightDamage {
+    uint32_t code;
+    uint32_t agent;
+    uint32_t source;
+    float amount;
+    uint32_t skill;
+    uint32_t flags;
+};
+struct CharMsgFightCastTime {
+    uint32_t code;
+    uint32_t agent;
+    float seconds;
+};
+struct CharMsgFightCast {
+    uint32_t code;
+    uint32_t agent;
+    uint32_t target;
+    uint32_t skill;
+};
+struct CharMsgFightSkillEnd {
+    uint32_t code;
+    uint32_t agent;
+    uint32_t kind;
+};
+struct CharMsgFightAttackSpeed {
+    uint32_t code;
+    uint32_t agent;
+    float interval;
+    float modifier;
+};
+struct CharMsgFightSkillAttack {
+    uint32_t code;
+    uint32_t agent;
+    uint32_t target;
+    uint32_t skill;
+};
+struct CharMsgFightLaunch {
+    uint32_t code;
+    uint32_t agent;
+    float x, y;
+    uint32_t plane;
+    float flight;
+    uint32_t effect;
+    uint32_t key;
+};
+struct CharMsgFightGroup {
+    uint32_t code;
+    uint32_t agent;
+    uint32_t key;
+    uint32_t sound;
+};
+struct CharMsgFightHitResult {
+    uint32_t code;
+    uint32_t victim;
+    uint32_t attacker;
+    uint32_t result;
+};
+struct CharMsgFightStatus {
+    uint32_t code;
+    uint32_t agent;
+    uint32_t status;
+};
+struct CharMsgFightKnockDown {
+    uint32_t code;
+    uint32_t agent;
+    float seconds;
+};
+struct CharMsgFightLevel {
+    uint32_t code;
+    uint32_t agent;
+    uint32_t level;
+};
+struct CharMsgFightStat {
+    uint32_t code;
+    uint32_t agent;
+    uint32_t stat;
+    uint32_t maximum;
+    float fraction;
+    float regeneration;
+};
+static_assert(sizeof(CharMsgFightLaunch) == 8 * 4 && sizeof(CharMsgFightStat) == 6 * 4);
 // The waits of CHAR_MSG_FIGHT_AWAIT: for the blow's hit or a projectile's
 // impact, of an attack or of a skill (quiet: the victim's reaction makes
 // no sound).

@@ -56,17 +56,6 @@ struct Registration {
 };
 const Registration s_registration;
 
-template <class T>
-bool SendRecord (const T & record) {
-    MsgConn * conn = GcGetGameConn();
-    if (!conn) {
-        LogMsg(1, "Char: message %u not sent: no game connection", record.code);
-        return false;
-    }
-    MsgConnSend(conn, sizeof(record), &record);
-    return true;
-}
-
 void CopyCut (wchar_t dest[], const wchar_t source[], unsigned chars) {
     dest[0] = 0;
     if (source)
@@ -87,7 +76,7 @@ bool CharCliGuildBuyService (uint32_t service, uint32_t gold, unsigned itemCount
     r.count = itemCount;
     for (unsigned i = 0; i < itemCount; ++i)
         r.items[i] = items[i];
-    return SendRecord(r);
+    return CharSendRecord(r);
 }
 
 bool CharCliGuildAdjustFaction (uint32_t zero, uint32_t faction, uint32_t points) {
@@ -101,7 +90,7 @@ bool CharCliGuildRegister (uint32_t price, const wchar_t name[], const wchar_t t
     r.price = price;
     CopyCut(r.name, name, CHAR_GUILD_NAME_CHARS);
     CopyCut(r.tag, tag, CHAR_GUILD_TAG_CHARS);
-    return SendRecord(r);
+    return CharSendRecord(r);
 }
 
 bool CharCliGuildSetCape (uint32_t price, const uint32_t cape[CHAR_CAPE_WORDS]) {
@@ -116,7 +105,7 @@ bool CharCliVendorSetAccountName (uint32_t zero, const wchar_t name[]) {
     r.code = CHAR_MSG_ACCOUNT_NAME_SET;
     r.zero = zero;
     CopyCut(r.name, name, CHAR_ACCOUNT_NAME_SET_CHARS);
-    return SendRecord(r);
+    return CharSendRecord(r);
 }
 
 unsigned CharCliGetAllegiance () {

@@ -162,3 +162,17 @@ constexpr uint32_t UI_MSG_AGENT_LOOK_CHANGED = 0x10000502;
 constexpr uint32_t CHAR_MSG_HERO_LOOK = 0x7e50;
 constexpr uint32_t CHAR_MSG_PET_LOOK = 0x7e51;
 constexpr uint32_t CHAR_MSG_COMBO_STATE = 0x7e52;
+struct CharMsgHeroLook {
+    uint32_t code;
+    uint32_t heroId;
+    CharMonsterClass look;
+};
+struct CharMsgPetLook {
+    uint32_t code;
+    uint32_t agent;
+    CharMonsterClass look;
+};
+struct CharMsgCombo {
+    uint32_t code;
+    CharMsgComboState combo;
+};

@@ -14,6 +14,10 @@ struct MsgConn;
 // given and how many were given are kept.
 constexpr uint32_t CHAR_MSG_INTERACT = 66;
 constexpr uint32_t CHAR_MSG_GADGET_INTERACT = 90;
+struct CharMsgInteract {
+    uint32_t code;
+    uint32_t value;
+};
 constexpr unsigned CHAR_INTERACT_GADGET = 0;
 constexpr unsigned CHAR_INTERACT_CHARACTER = 1;
 struct CharInteractAnswer {

@@ -17,6 +17,7 @@
 #include "zq/net/cli/gc.h"
 
 #include <cstdint>
+#include <type_traits>
 
 // Sends a record of 32-bit words on the game connection; false (logged)
 // without one.
@@ -28,6 +29,19 @@ bool CharSendRecord (const uint32_t (&record)[N]) {
         return false;
     }
     MsgConnSend(conn, sizeof(record), record);
+    return true;
+}
+// The same for a record of the channel's headers (its code first); an
+// array of words takes the one above.
+template <class T>
+bool CharSendRecord (const T & record) {
+    static_assert(std::is_trivially_copyable_v<T> && !std::is_array_v<T>);
+    MsgConn * conn = GcGetGameConn();
+    if (!conn) {
+        LogMsg(1, "Char: message %u not sent: no game connection", record.code);
+        return false;
+    }
+    MsgConnSend(conn, sizeof(record), &record);
     return true;
 }
 

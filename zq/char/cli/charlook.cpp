@@ -12,6 +12,7 @@
 #include "base/rtl/log.h"
 #include "engine/frame/frame.h"
 #include "net/msg/msg.h"
+#include "net/msg/msgrecord.h"
 
 #include <iterator>
 
@@ -31,26 +32,26 @@ void LookChanged (unsigned agentId) {
     FrameBroadcast(UI_MSG_AGENT_LOOK_CHANGED, reinterpret_cast<void *>((uintptr_t)agentId), nullptr);
 }
 
-unsigned OnHeroLook (void *, MsgConn *, const void * record, unsigned) {
-    const uint32_t * w = static_cast<const uint32_t *>(record);
-    if (CharCliHeroSetLook(w[1], { w[2], w[3] })) {
-        const CharHero * hero = CharCliHeroFindById(w[1]);
+unsigned OnHeroLook (void *, MsgConn *, const void * record, unsigned bytes) {
+    const auto m = MsgRecordCopy<CharMsgHeroLook>(record, bytes);
+    if (CharCliHeroSetLook(m.heroId, m.look)) {
+        const CharHero * hero = CharCliHeroFindById(m.heroId);
         if (hero && hero->agentId)
             LookChanged(hero->agentId);
     }
     return 1;
 }
 
-unsigned OnPetLook (void *, MsgConn *, const void * record, unsigned) {
-    const uint32_t * w = static_cast<const uint32_t *>(record);
-    if (CharCliPetSetLook(w[1], { w[2], w[3] }))
-        LookChanged(w[1]);
+unsigned OnPetLook (void *, MsgConn *, const void * record, unsigned bytes) {
+    const auto m = MsgRecordCopy<CharMsgPetLook>(record, bytes);
+    if (CharCliPetSetLook(m.agent, m.look))
+        LookChanged(m.agent);
     return 1;
 }
 
-unsigned OnComboState (void *, MsgConn *, const void * record, unsigned) {
-    const uint32_t * w = static_cast<const uint32_t *>(record);
-    (void)CharCliAgentSetComboState(w[1], w[2]);
+unsigned OnComboState (void *, MsgConn *, const void * record, unsigned bytes) {
+    const CharMsgComboState m = MsgRecordCopy<CharMsgCombo>(record, bytes).combo;
+    (void)CharCliAgentSetComboState(m.agent, m.state);
     return 1;
 }
 

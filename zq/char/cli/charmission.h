@@ -11,6 +11,12 @@ constexpr unsigned CHAR_TRAVEL_WORDS_MAX = 64;
 // most CHAR_TRAVEL_WORDS_MAX), the words (32-bit each)}, all of them each
 // time.
 constexpr uint32_t CHAR_MSG_TRAVEL_BITS = 0x7e19;
+// The record as sent and as read (the words past the count unused).
+struct CharMsgTravelBits {
+    uint32_t code;
+    uint32_t wordCount;
+    uint32_t words[CHAR_TRAVEL_WORDS_MAX];
+};
 bool CharCliSetTravelBits (unsigned wordCount, const uint32_t words[]);
 const uint32_t * CharCliGetTravelBitArray (unsigned * wordCount);
 bool CharCliTravelBitSet (unsigned missionId);

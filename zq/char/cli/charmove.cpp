@@ -51,7 +51,7 @@ void MoveAgent (const AgentPoint & target, unsigned kind, bool send) {
     CharControlSetMoving(controlled, true);
     CharControlGet().stopSent = false;
     if (send) {
-        const uint32_t record[] = { CHAR_MSG_MOVE, MathFloatBits(target.x), MathFloatBits(target.y), target.plane, kind };
+        const CharMsgMove record = { CHAR_MSG_MOVE, target.x, target.y, target.plane, kind };
         (void)CharSendRecord(record);
     }
 }
@@ -92,7 +92,7 @@ void CharCliSetTurn (float rate) {
         AgentStopRotation(c.controlled, 0);
         AgentGetDirection(c.controlled, &c.facing.x, &c.facing.y);
     }
-    const uint32_t record[] = { CHAR_MSG_TURN, MathFloatBits(rate), MathFloatBits(c.facing.x), MathFloatBits(c.facing.y) };
+    const CharMsgTurn record = { CHAR_MSG_TURN, rate, c.facing.x, c.facing.y };
     (void)CharSendRecord(record);
 }
 
@@ -140,7 +140,7 @@ void CharCliStopMoving () {
     const AgentPoint at = AgentGetPoint(c.controlled);
     if (c.stopSent && at.plane == c.lastStop.plane && std::fabs(at.x - c.lastStop.x) <= 1 && std::fabs(at.y - c.lastStop.y) <= 1)
         return;
-    const uint32_t record[] = { CHAR_MSG_STOP, MathFloatBits(at.x), MathFloatBits(at.y), at.plane };
+    const CharMsgStop record = { CHAR_MSG_STOP, at.x, at.y, at.plane };
     if (CharSendRecord(record)) {
         c.stopSent = true;
         c.lastStop = at;

@@ -37,6 +37,10 @@ void CharCliMoveToPoint (const CharMovePoint & point);
 // coordinate that is no finite number, a blocked character or no game
 // connection (each logged but the first).
 constexpr uint32_t CHAR_MSG_MOVE_TO_POINT = 0x1a;
+struct CharMsgMoveToPoint {
+    uint32_t code;
+    CharMovePoint point;
+};
 bool CharCliSendMoveToPoint (const CharMovePoint & point);
 void CharCliStopMoving ();
 // The last movement asked for: kind 0 none, 1 direction, 2 point, 3 a
@@ -59,5 +63,21 @@ void CharCliGetLastMove (CharMoveRequest * request);
 constexpr uint32_t CHAR_MSG_MOVE = 0x7e64;
 constexpr uint32_t CHAR_MSG_STOP = 0x7e65;
 constexpr uint32_t CHAR_MSG_TURN = 0x7e66;
+struct CharMsgMove {
+    uint32_t code;
+    float x, y;
+    uint32_t plane;
+    uint32_t kind;
+};
+struct CharMsgStop {
+    uint32_t code;
+    float x, y;
+    uint32_t plane;
+};
+struct CharMsgTurn {
+    uint32_t code;
+    float rate;
+    float facingX, facingY;
+};
 // The turning speed at rate 1, radians per second (120 degrees).
 constexpr float CHAR_TURN_RADIANS_PER_SECOND = 2.0943952f;

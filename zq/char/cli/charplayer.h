@@ -63,6 +63,10 @@ struct CharMsgPlayer {
     uint32_t appearance;
     wchar_t name[CHAR_PLAYER_NAME_CHARS];
 };
+struct CharMsgPlayerGone {
+    uint32_t code;
+    uint32_t playerId;
+};
 unsigned CharCliOnPlayerRecord (void * owner, MsgConn * conn, const void * record, unsigned bytes);
 void CharCliReset ();
 // Sets a player's agent and name beside its display record (kept for the

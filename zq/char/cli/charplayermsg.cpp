@@ -15,6 +15,7 @@
 #include "engine/agent/agent.h"
 #include "engine/text/text.h"
 #include "net/msg/msg.h"
+#include "net/msg/msgrecord.h"
 
 #include <cstring>
 #include <iterator>
@@ -58,13 +59,12 @@ bool NameKept (unsigned playerId, unsigned agentId, const wchar_t name[]) {
 unsigned OnPlayerGone (void *, MsgConn *, const void * record, unsigned bytes) {
     if (bytes < 8)
         return 1;
-    uint32_t w[2];
-    std::memcpy(w, record, sizeof(w));
+    const uint32_t playerId = MsgRecordCopy<CharMsgPlayerGone>(record, bytes).playerId;
     // The player's name leaves its agent with it.
-    const unsigned agentId = CharCliPlayerGetAgent(w[1]);
+    const unsigned agentId = CharCliPlayerGetAgent(playerId);
     if (agentId && AgentIsValid(agentId))
         NameAgent(agentId, nullptr);
-    CharCliPlayerRemoveRecord(w[1]);
+    CharCliPlayerRemoveRecord(playerId);
     return 1;
 }
 

@@ -12,9 +12,9 @@
 #include "base/rtl/log.h"
 #include "engine/frame/frame.h"
 #include "net/msg/msg.h"
+#include "net/msg/msgrecord.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <cwchar>
@@ -60,40 +60,7 @@ const MsgRecvFormat s_recv[] = {
     { s_logText, (unsigned)std::size(s_logText), CharCliOnQuestMessage },
 };
 
-// The received records: code and words, then each text in a slot of its
-// bound.
-struct WireStore {
-    uint32_t code, id, flags;
-    wchar_t group[CHAR_QUEST_NAME_CHARS];
-    wchar_t name[CHAR_QUEST_NAME_CHARS];
-};
-struct WireDetails {
-    uint32_t code, id, location;
-    wchar_t description[CHAR_QUEST_WIRE_TEXT_CHARS];
-    wchar_t objectives[CHAR_QUEST_WIRE_TEXT_CHARS];
-    wchar_t origin[CHAR_QUEST_NAME_CHARS];
-};
-struct WirePoint {
-    uint32_t code, id, x, y;
-};
-struct WireLogAdd {
-    uint32_t code, id, flags;
-    wchar_t text[CHAR_QUEST_WIRE_TEXT_CHARS];
-};
-struct WireLogText {
-    uint32_t code, id;
-    wchar_t text[CHAR_QUEST_WIRE_TEXT_CHARS];
-};
-
-// A copy of the received record, zero past what came and with every text
-// ended inside its slot.
-template <class T>
-T Received (const void * record, unsigned bytes) {
-    T t;
-    std::memset(&t, 0, sizeof(t));
-    std::memcpy(&t, record, std::min<size_t>(bytes, sizeof(t)));
-    return t;
-}
+// Each text ended inside its slot.
 template <size_t N>
 const wchar_t * Ended (wchar_t (&text)[N]) {
     text[N - 1] = 0;
@@ -391,38 +358,37 @@ unsigned CharCliOnQuestMessage (void *, MsgConn *, const void * record, unsigned
     // The table refuses what it cannot keep (logged); the connection goes on.
     switch (code) {
         case CHAR_MSG_QUEST_STORE: {
-            auto m = Received<WireStore>(record, bytes);
+            auto m = MsgRecordCopy<CharMsgQuestStore>(record, bytes);
             (void)CharCliQuestStore(m.id, Ended(m.group), Ended(m.name), m.flags);
             break;
         }
         case CHAR_MSG_QUEST_DETAILS: {
-            auto m = std::make_unique<WireDetails>(Received<WireDetails>(record, bytes));
+            auto m = std::make_unique<CharMsgQuestDetails>(MsgRecordCopy<CharMsgQuestDetails>(record, bytes));
             (void)CharCliQuestStoreDetails(m->id, Ended(m->description), Ended(m->objectives), Ended(m->origin), m->location);
             break;
         }
         case CHAR_MSG_QUEST_MARKER: {
-            const auto m = Received<WirePoint>(record, bytes);
-            const float x = std::bit_cast<float>(m.x), y = std::bit_cast<float>(m.y);
-            if (!std::isfinite(x) || !std::isfinite(y)) {
+            const auto m = MsgRecordCopy<CharMsgQuestMarker>(record, bytes);
+            if (!std::isfinite(m.x) || !std::isfinite(m.y)) {
                 LogMsg(1, "Char: quest %u marker at no point refused", m.id);
                 break;
             }
-            (void)CharCliQuestStoreMarker(m.id, x, y);
+            (void)CharCliQuestStoreMarker(m.id, m.x, m.y);
             break;
         }
         case CHAR_MSG_QUEST_ACTIVE:
-            (void)CharCliQuestMakeActive(Received<WirePoint>(record, bytes).id);
+            (void)CharCliQuestMakeActive(MsgRecordCopy<CharMsgQuestId>(record, bytes).id);
             break;
         case CHAR_MSG_QUEST_LOG_ADD: {
-            auto m = std::make_unique<WireLogAdd>(Received<WireLogAdd>(record, bytes));
+            auto m = std::make_unique<CharMsgQuestLogAdd>(MsgRecordCopy<CharMsgQuestLogAdd>(record, bytes));
             (void)CharCliQuestLogAdd(m->id, Ended(m->text), m->flags);
             break;
         }
         case CHAR_MSG_QUEST_LOG_COMPLETE:
-            (void)CharCliQuestLogComplete(Received<WirePoint>(record, bytes).id);
+            (void)CharCliQuestLogComplete(MsgRecordCopy<CharMsgQuestId>(record, bytes).id);
             break;
         case CHAR_MSG_QUEST_LOG_TEXT: {
-            auto m = std::make_unique<WireLogText>(Received<WireLogText>(record, bytes));
+            auto m = std::make_unique<CharMsgQuestLogText>(MsgRecordCopy<CharMsgQuestLogText>(record, bytes));
             (void)CharCliQuestLogSetText(m->id, Ended(m->text));
             break;
         }
@@ -433,8 +399,6 @@ unsigned CharCliOnQuestMessage (void *, MsgConn *, const void * record, unsigned
 }
 
 unsigned CharCliOnQuestRemoved (void *, MsgConn *, const void * record, unsigned bytes) {
-    uint32_t m[2] = {};
-    std::memcpy(m, record, bytes < sizeof(m) ? bytes : sizeof(m));
-    CharCliQuestRemove(m[1]);
+    CharCliQuestRemove(MsgRecordCopy<CharMsgQuestId>(record, bytes).id);
     return 1;
 }

@@ -60,12 +60,42 @@ constexpr uint32_t CHAR_MSG_QUEST_LOG_ADD = 0x7e44;
 constexpr uint32_t CHAR_MSG_QUEST_LOG_COMPLETE = 0x7e45;
 constexpr uint32_t CHAR_MSG_QUEST_LOG_TEXT = 0x7e46;
 constexpr unsigned CHAR_QUEST_WIRE_TEXT_CHARS = 1024;
+constexpr unsigned CHAR_QUEST_NAME_CHARS = 256;
+// The records as the wire carries them: the code and words, then each
+// text in a slot of its bound. A quest id alone is the abandon, the
+// details request, the removal, the active quest and the log's completion.
+struct CharMsgQuestId {
+    uint32_t code;
+    uint32_t id;
+};
+struct CharMsgQuestStore {
+    uint32_t code, id, flags;
+    wchar_t group[CHAR_QUEST_NAME_CHARS];
+    wchar_t name[CHAR_QUEST_NAME_CHARS];
+};
+struct CharMsgQuestDetails {
+    uint32_t code, id, location;
+    wchar_t description[CHAR_QUEST_WIRE_TEXT_CHARS];
+    wchar_t objectives[CHAR_QUEST_WIRE_TEXT_CHARS];
+    wchar_t origin[CHAR_QUEST_NAME_CHARS];
+};
+struct CharMsgQuestMarker {
+    uint32_t code, id;
+    float x, y;
+};
+struct CharMsgQuestLogAdd {
+    uint32_t code, id, flags;
+    wchar_t text[CHAR_QUEST_WIRE_TEXT_CHARS];
+};
+struct CharMsgQuestLogText {
+    uint32_t code, id;
+    wchar_t text[CHAR_QUEST_WIRE_TEXT_CHARS];
+};
 
 constexpr uint32_t CHAR_QUEST_ID_LIMIT = 0x7FFFFFFF;
 constexpr uint32_t CHAR_QUEST_NONE = 0xFFFFFFFF; // the end of an enumeration
 constexpr unsigned CHAR_QUESTS_MAX = 256;
 constexpr unsigned CHAR_QUEST_LOG_MAX = 128;
-constexpr unsigned CHAR_QUEST_NAME_CHARS = 256;
 constexpr unsigned CHAR_QUEST_TEXT_CHARS = 4096;
 constexpr uint32_t CHAR_QUEST_MISSION_NONE = 877;
 

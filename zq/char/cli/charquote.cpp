@@ -12,6 +12,7 @@
 #include "base/rtl/log.h"
 #include "engine/frame/frame.h"
 #include "net/msg/msg.h"
+#include "net/msg/msgrecord.h"
 #include "zq/net/cli/gc.h"
 
 #include <cstring>
@@ -42,13 +43,6 @@ struct Registration {
 };
 const Registration s_registration;
 
-struct RequestRecord {
-    uint32_t code, kind, estimateOnly, goldGiven, countGiven;
-    uint32_t itemsGiven[CHAR_MAX_TRANSACT_ITEM_COUNT];
-    uint32_t goldReceived, countReceived;
-    uint32_t itemsReceived[CHAR_MAX_TRANSACT_ITEM_COUNT];
-};
-
 CharVendorQuoteRequest s_lastQuote;
 unsigned s_cancels;
 
@@ -73,7 +67,7 @@ bool CharCliVendorRequestQuote (uint32_t kind, bool estimateOnly, uint32_t goldG
     }
     if (!Sendable(kind, "quote request"))
         return false;
-    RequestRecord m = {};
+    CharMsgVendorRequestQuote m = {};
     m.code = CHAR_MSG_VENDOR_REQUEST_QUOTE;
     m.kind = kind;
     m.estimateOnly = estimateOnly ? 1 : 0;
@@ -141,9 +135,8 @@ unsigned CharCliOnVendorPriceList (void *, MsgConn *, const void * record, unsig
     return 1;
 }
 
-unsigned CharCliOnVendorQuote (void *, MsgConn *, const void * record, unsigned) {
-    UiMsgVendorQuote quote;
-    std::memcpy(&quote, static_cast<const uint8_t *>(record) + 4, sizeof(quote));
+unsigned CharCliOnVendorQuote (void *, MsgConn *, const void * record, unsigned bytes) {
+    UiMsgVendorQuote quote = MsgRecordCopy<CharMsgVendorQuote>(record, bytes).quote;
     FrameBroadcast(UI_MSG_VENDOR_QUOTE, &quote, nullptr);
     return 1;
 }

@@ -116,6 +116,22 @@ struct UiMsgSkillInventory {
 constexpr uint32_t CHAR_MSG_SKILL_INVENTORY = 0x7e05; // {skill, copies}
 constexpr uint32_t CHAR_MSG_STAT = 0x7e06; // {stat index, value}
 constexpr uint32_t CHAR_MSG_AGENT_PROFESSIONS = 0x7e07; // {agent, primary, secondary}
+struct CharMsgSkillInventory {
+    uint32_t code;
+    uint32_t skill;
+    uint32_t copies;
+};
+struct CharMsgStat {
+    uint32_t code;
+    uint32_t stat;
+    uint32_t value;
+};
+struct CharMsgAgentProfessions {
+    uint32_t code;
+    uint32_t agent;
+    uint32_t primary;
+    uint32_t secondary;
+};
 unsigned CharCliOnSkillInventory (void * owner, MsgConn * conn, const void * record, unsigned bytes);
 unsigned CharCliOnStat (void * owner, MsgConn * conn, const void * record, unsigned bytes);
 unsigned CharCliOnAgentProfessions (void * owner, MsgConn * conn, const void * record, unsigned bytes);

@@ -15,8 +15,8 @@ std::vector<uint32_t> s_travelBits;
 // CHAR_MSG_TRAVEL_BITS {word count (16-bit), the words}: the message layer
 // holds the count to its maximum.
 unsigned OnTravelBits (void *, MsgConn *, const void * record, unsigned) {
-    const auto * w = static_cast<const uint32_t *>(record);
-    (void)CharCliSetTravelBits(std::min<unsigned>(w[1], CHAR_TRAVEL_WORDS_MAX), w + 2);
+    const auto * msg = static_cast<const CharMsgTravelBits *>(record);
+    (void)CharCliSetTravelBits(std::min<unsigned>(msg->wordCount, CHAR_TRAVEL_WORDS_MAX), msg->words);
     return 1;
 }
 

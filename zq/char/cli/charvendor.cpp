@@ -15,6 +15,7 @@
 #include "base/rtl/log.h"
 #include "engine/frame/frame.h"
 #include "net/msg/msg.h"
+#include "net/msg/msgrecord.h"
 #include "zq/item/cli/itemcli.h"
 #include "zq/net/cli/gc.h"
 
@@ -51,38 +52,10 @@ const MsgRecvFormat s_recv[] = {
     { s_unlockOffer, (unsigned)std::size(s_unlockOffer), CharCliOnUnlockOffer },
 };
 
-// The words of a server record after its code (missing ones read 0).
-template <unsigned N>
-void WordsOf (const void * record, unsigned bytes, uint32_t (&words)[N]) {
-    for (uint32_t & w : words)
-        w = 0;
-    const unsigned have = bytes > 4 ? (bytes - 4) / 4 : 0;
-    std::memcpy(words, static_cast<const uint8_t *>(record) + 4, 4 * (have < N ? have : N));
-}
-
 struct Registration {
     Registration() { MsgChannelRegister(MSG_PROTOCOL_GAME, nullptr, s_send, (unsigned)std::size(s_send), s_recv, (unsigned)std::size(s_recv)); }
 };
 const Registration s_registration;
-
-// The records as the message layer packs them: a count slot, then the
-// slot of the count's maximum.
-struct ShortRecord {
-    uint32_t code, kind, goldGiven, countGiven;
-    uint32_t itemsGiven[CHAR_MAX_TRANSACT_ITEM_COUNT];
-    uint32_t goldReceived, countReceived;
-    uint32_t itemsReceived[CHAR_MAX_TRANSACT_ITEM_COUNT];
-};
-struct LongRecord {
-    uint32_t code, kind, goldGiven, countGiven;
-    uint32_t itemsGiven[CHAR_MAX_TRANSACT_ITEM_COUNT];
-    uint32_t quantityCountGiven;
-    uint8_t quantitiesGiven[CHAR_MAX_TRANSACT_ITEM_COUNT];
-    uint32_t goldReceived, countReceived;
-    uint32_t itemsReceived[CHAR_MAX_TRANSACT_ITEM_COUNT];
-    uint32_t quantityCountReceived;
-    uint8_t quantitiesReceived[CHAR_MAX_TRANSACT_ITEM_COUNT];
-};
 
 CharVendorRequest s_lastRequest;
 uint32_t s_stats[CHAR_STATS];
@@ -157,7 +130,7 @@ bool CharCliVendorTransact (uint32_t kind, uint32_t goldGiven, unsigned countGiv
         return false;
     }
     if (!quantities) {
-        ShortRecord m = {};
+        CharMsgVendorTransact m = {};
         m.code = r.code;
         m.kind = kind;
         m.goldGiven = goldGiven;
@@ -169,7 +142,7 @@ bool CharCliVendorTransact (uint32_t kind, uint32_t goldGiven, unsigned countGiv
         MsgConnSend(conn, sizeof(m), &m);
         return true;
     }
-    LongRecord m = {};
+    CharMsgVendorTransactQuantities m = {};
     m.code = r.code;
     m.kind = kind;
     m.goldGiven = goldGiven;
@@ -240,16 +213,14 @@ unsigned CharCliOnVendorService (void *, MsgConn *, const void * record, unsigne
     return 1;
 }
 
-unsigned CharCliOnVendorDone (void *, MsgConn *, const void * record, unsigned) {
-    uint32_t kind;
-    std::memcpy(&kind, static_cast<const uint8_t *>(record) + 4, 4);
+unsigned CharCliOnVendorDone (void *, MsgConn *, const void * record, unsigned bytes) {
+    uint32_t kind = MsgRecordCopy<CharMsgVendorDone>(record, bytes).kind;
     Broadcast(UI_MSG_VENDOR_TRANSACTION_DONE, &kind);
     return 1;
 }
 
-unsigned CharCliOnVendorFailed (void *, MsgConn *, const void * record, unsigned) {
-    UiMsgVendorFailed failed;
-    std::memcpy(&failed, static_cast<const uint8_t *>(record) + 4, sizeof(failed));
+unsigned CharCliOnVendorFailed (void *, MsgConn *, const void * record, unsigned bytes) {
+    UiMsgVendorFailed failed = MsgRecordCopy<CharMsgVendorFailed>(record, bytes).failed;
     Broadcast(UI_MSG_VENDOR_TRANSACTION_FAILED, &failed);
     return 1;
 }
@@ -275,23 +246,20 @@ uint32_t CharCliGetStat (unsigned index) {
 }
 
 unsigned CharCliOnSkillInventory (void *, MsgConn *, const void * record, unsigned bytes) {
-    uint32_t w[2];
-    WordsOf(record, bytes, w);
-    (void)CharCliSkillSetOwnedCopies(w[0], w[1]);
+    const auto m = MsgRecordCopy<CharMsgSkillInventory>(record, bytes);
+    (void)CharCliSkillSetOwnedCopies(m.skill, m.copies);
     return 1;
 }
 
 unsigned CharCliOnStat (void *, MsgConn *, const void * record, unsigned bytes) {
-    uint32_t w[2];
-    WordsOf(record, bytes, w);
-    (void)CharCliSetStat(w[0], w[1]);
+    const auto m = MsgRecordCopy<CharMsgStat>(record, bytes);
+    (void)CharCliSetStat(m.stat, m.value);
     return 1;
 }
 
 unsigned CharCliOnAgentProfessions (void *, MsgConn *, const void * record, unsigned bytes) {
-    uint32_t w[3];
-    WordsOf(record, bytes, w);
-    (void)CharCliAgentSetProfessions(w[0], w[1], w[2]);
+    const auto m = MsgRecordCopy<CharMsgAgentProfessions>(record, bytes);
+    (void)CharCliAgentSetProfessions(m.agent, m.primary, m.secondary);
     return 1;
 }
 

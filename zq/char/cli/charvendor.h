@@ -66,6 +66,35 @@ struct UiMsgVendorFailed {
     uint32_t kind;
     uint32_t error;
 };
+// The transactions as the message layer packs them (a count slot, then
+// the slot of the count's maximum): without quantities, and with a
+// quantity byte an item.
+struct CharMsgVendorTransact {
+    uint32_t code, kind, goldGiven, countGiven;
+    uint32_t itemsGiven[CHAR_MAX_TRANSACT_ITEM_COUNT];
+    uint32_t goldReceived, countReceived;
+    uint32_t itemsReceived[CHAR_MAX_TRANSACT_ITEM_COUNT];
+};
+struct CharMsgVendorTransactQuantities {
+    uint32_t code, kind, goldGiven, countGiven;
+    uint32_t itemsGiven[CHAR_MAX_TRANSACT_ITEM_COUNT];
+    uint32_t quantityCountGiven;
+    uint8_t quantitiesGiven[CHAR_MAX_TRANSACT_ITEM_COUNT];
+    uint32_t goldReceived, countReceived;
+    uint32_t itemsReceived[CHAR_MAX_TRANSACT_ITEM_COUNT];
+    uint32_t quantityCountReceived;
+    uint8_t quantitiesReceived[CHAR_MAX_TRANSACT_ITEM_COUNT];
+};
+// The outcomes as the server sends them: the transaction's kind, and the
+// error of a refused one.
+struct CharMsgVendorDone {
+    uint32_t code;
+    uint32_t kind;
+};
+struct CharMsgVendorFailed {
+    uint32_t code;
+    UiMsgVendorFailed failed;
+};
 // The message the loopback server and the tests send: kind, vendor, value,
 // new interaction, price factor, count and up to
 // CHAR_VENDOR_SERVICE_ITEMS_MAX item ids.
@@ -203,6 +232,23 @@ struct UiMsgVendorPriceList {
 struct UiMsgVendorQuote {
     uint32_t itemId;
     uint32_t price;
+};
+// The quote request as the client sends it (each list's count slot, then
+// the slots of its most items), and the quote as the server sends it.
+struct CharMsgVendorRequestQuote {
+    uint32_t code;
+    uint32_t kind;
+    uint32_t estimateOnly;
+    uint32_t goldGiven;
+    uint32_t countGiven;
+    uint32_t itemsGiven[CHAR_MAX_TRANSACT_ITEM_COUNT];
+    uint32_t goldReceived;
+    uint32_t countReceived;
+    uint32_t itemsReceived[CHAR_MAX_TRANSACT_ITEM_COUNT];
+};
+struct CharMsgVendorQuote {
+    uint32_t code;
+    UiMsgVendorQuote quote;
 };
 // The price list as the server sends it.
 struct CharMsgVendorPriceList {

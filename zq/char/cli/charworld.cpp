@@ -14,6 +14,7 @@
 #include "base/rtl/log.h"
 #include "engine/agent/agent.h"
 #include "net/msg/msg.h"
+#include "net/msg/msgrecord.h"
 
 #include <bitset>
 #include <cstring>
@@ -37,27 +38,25 @@ const uint32_t s_classFields[] = { CHAR_MSG_MONSTER_CLASS, WORD, WORD, WORD };
 const uint32_t s_handFields[] = { CHAR_MSG_HAND_ITEM, WORD, WORD, WORD };
 
 unsigned OnMonsterClass (void *, MsgConn *, const void * record, unsigned bytes) {
-    uint32_t w[4] = {};
-    std::memcpy(w, record, bytes < sizeof(w) ? bytes : sizeof(w));
-    if (!w[2] || w[2] > FILE_ID_PATH_MAX) {
-        LogMsg(2, "Char: monster class %u refused: model file %u", w[1], w[2]);
+    const auto m = MsgRecordCopy<CharMsgMonsterClass>(record, bytes);
+    if (!m.modelFile || m.modelFile > FILE_ID_PATH_MAX) {
+        LogMsg(2, "Char: monster class %u refused: model file %u", m.classId, m.modelFile);
         return 1;
     }
-    (void)CharCliMonsterClassSet(w[1], { w[2], w[3] });
+    (void)CharCliMonsterClassSet(m.classId, { m.modelFile, m.skinFile });
     return 1;
 }
 
 unsigned OnHandItem (void *, MsgConn *, const void * record, unsigned bytes) {
-    uint32_t w[4] = {};
-    std::memcpy(w, record, bytes < sizeof(w) ? bytes : sizeof(w));
-    if (w[1] >= AGENT_ID_LIMIT || !s_defValues[w[1]] || w[2] >= CHAR_HANDS || w[3] > 0xffff) {
-        LogMsg(2, "Char: hand item of agent %u refused (hand %u, item %u)", w[1], w[2], w[3]);
+    const auto m = MsgRecordCopy<CharMsgHandItem>(record, bytes);
+    if (m.agent >= AGENT_ID_LIMIT || !s_defValues[m.agent] || m.hand >= CHAR_HANDS || m.item > 0xffff) {
+        LogMsg(2, "Char: hand item of agent %u refused (hand %u, item %u)", m.agent, m.hand, m.item);
         return 1;
     }
-    if (!CharCliAgentSetHandItem(w[1], w[2], (uint16_t)w[3]))
+    if (!CharCliAgentSetHandItem(m.agent, m.hand, (uint16_t)m.item))
         return 1;
-    if (s_sink && s_sink->exists(w[1]))
-        s_sink->equip(w[1], w[2], (uint16_t)w[3]);
+    if (s_sink && s_sink->exists(m.agent))
+        s_sink->equip(m.agent, m.hand, (uint16_t)m.item);
     return 1;
 }
 

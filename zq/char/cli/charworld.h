@@ -44,3 +44,15 @@ uint32_t CharCliAgentGetDefValue (unsigned agentId);
 // hand goes to the view.
 constexpr uint32_t CHAR_MSG_MONSTER_CLASS = 0x7e62;
 constexpr uint32_t CHAR_MSG_HAND_ITEM = 0x7e63;
+struct CharMsgMonsterClass {
+    uint32_t code;
+    uint32_t classId;
+    uint32_t modelFile;
+    uint32_t skinFile;
+};
+struct CharMsgHandItem {
+    uint32_t code;
+    uint32_t agent;
+    uint32_t hand;
+    uint32_t item;
+};

@@ -372,23 +372,10 @@ bool IsDesignator (wchar_t ch) {
 }
 
 wchar_t DesignatorOf (unsigned channel) {
-    switch (channel) {
-        case 0:
-            return L'%';
-        case 3:
-            return L'!';
-        case 9:
-            return L'@';
-        case 11:
-            return L'#';
-        case 12:
-            return L'$';
-        case 14:
-            return L'"';
-        default:
-            ASSERT(!"commDesignator");
-            return L'!';
-    }
+    if (const wchar_t designator = CommDesignatorOf(channel))
+        return designator;
+    ASSERT(!"commDesignator");
+    return L'!';
 }
 
 bool IsSkipped (wchar_t ch) {
