@@ -115,8 +115,12 @@ void BuildDrawList () {
                 break;
             raised.resize(raised.size() * 2);
         }
-        for (unsigned i = 0; i < count; ++i)
-            Visit(raised[i], deepest + 1, &deepest);
+        // A popup or an overlay goes with the frames it stands in: a
+        // hidden parent hides it from drawing and from the mouse.
+        for (unsigned i = 0; i < count; ++i) {
+            if (IFrameVisibleInTree(raised[i]->relation.GetParent()))
+                Visit(raised[i], deepest + 1, &deepest);
+        }
     }
     // Frames of one depth keep the order in which they were visited, so
     // drawing and hit testing do not change from run to run: a counting

@@ -587,6 +587,16 @@ TEST_F(Draw, EqualDepthsKeepCreationOrder) {
     list = IFrameCacheGetDrawList(&count);
     EXPECT_EQ(list[count - 1], CMsg::Lookup(popup));
     EXPECT_EQ(IFrameCacheGetDepth(list[count - 1]), 2u);
+    // Its parent hidden, it is neither drawn nor under the mouse; shown
+    // again, it is back.
+    FrameShow(ids[0], 0);
+    Pass();
+    list = IFrameCacheGetDrawList(&count);
+    EXPECT_EQ(std::find(list, list + count, CMsg::Lookup(popup)), list + count);
+    FrameShow(ids[0], 1);
+    Pass();
+    list = IFrameCacheGetDrawList(&count);
+    EXPECT_EQ(list[count - 1], CMsg::Lookup(popup));
 }
 
 // After a reader rebuilt the draw list before the draw, the draw is due

@@ -71,8 +71,11 @@ void AddStoreTexts (std::map<unsigned, std::map<unsigned, std::wstring>> & files
         const std::wstring texts[3] = { name, chinese ? L"商城物品" : L"From the store", chinese ? name + L"，供你的角色穿戴与收藏。" : L"The " + name + L", for your characters to wear and keep." };
         const ConstStoreItem & item = ConstStoreGetItem(row);
         const uint32_t ids[3] = { item.nameText, item.subtitleText, item.descriptionText };
+        // A region's variants share their group's texts: the group's first
+        // row names them all, or a product's name and description would
+        // come from different rows.
         for (unsigned k = 0; k < 3; ++k)
-            files[ids[k] / APP_STRINGS_PER_FILE][ids[k] % APP_STRINGS_PER_FILE] = texts[k];
+            files[ids[k] / APP_STRINGS_PER_FILE].emplace(ids[k] % APP_STRINGS_PER_FILE, texts[k]);
     }
 }
 

@@ -356,6 +356,11 @@ constexpr uint32_t STORE_TEXT_CATEGORY[CONST_STORE_CATEGORIES] = { 32943, 32944 
 int32_t StoreCategoriesProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t StoreListProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t StoreListHeaderProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// A product's row in the list (create parameter: the product id): its name
+// and price; a click broadcasts STORE_MSG_SELECT_ITEM with the product.
+int32_t StoreListRowProc (const FrameMsgHdr & hdr, void * msg, void * result);
+constexpr int32_t STORE_LIST_ROW_CHILD_NAME = 0;
+constexpr int32_t STORE_LIST_ROW_CHILD_PRICE = 1;
 // The front page with its banner and featured panels.
 int32_t StoreStartPageProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t StoreBannerProc (const FrameMsgHdr & hdr, void * msg, void * result);

@@ -1,5 +1,6 @@
 // The category tabs and the product list panel of the catalogue.
 #include "zq/ui/store/store.h"
+#include "zq/ui/store/storelocal.h"
 #include "zq/ui/store/storetest.h"
 
 #include "zq/ui/controls/uictl.h"
@@ -21,12 +22,92 @@ constexpr unsigned CategoryOfTab (unsigned tab) {
     return tab == 0 ? 1 : 0;
 }
 constexpr unsigned NO_CATEGORY = 2;
+// A row's name: white, gold for the product the details page shows.
+constexpr uint32_t ROW_NAME_COLOR = 0xfff0f0f0;
+constexpr uint32_t ROW_CHOSEN_COLOR = 0xffe6b932;
+// The list's view stands this far in from the panel's sides, and leaves
+// the category tabs' strip at the panel's top (the store's form puts the
+// tabs there, 40 high).
+constexpr float LIST_MARGIN = 10;
+constexpr float LIST_TABS_ROOM = 36;
 
 StoreShop * GetShop () {
     StoreShop * shop = nullptr;
     FrameBroadcast(STORE_MSG_GET_SHOP, nullptr, &shop);
     return shop;
 }
+
+// A product's row in the list: its name and its price; a click shows the
+// product on the details page (STORE_MSG_SELECT_ITEM), and the row of the
+// product shown reads in gold.
+class ListRowInstance : public UiCtlInstance {
+public:
+    uint32_t m_product = CONST_STORE_NO_ITEM;
+
+    void OnCreate (void * param) override {
+        m_product = (uint32_t) reinterpret_cast<uintptr_t>(param);
+        const ConstStoreItem & row = ConstStoreGetItem(m_product);
+        if (const FrameId name = FrameCreate(m_frameId, 0x300, STORE_LIST_ROW_CHILD_NAME, CtlTextProc, const_cast<wchar_t *>(TextEncode(row.nameText)), nullptr))
+            FrameSetMouseFlags(name, 0, 0xffffffffu);
+        if (const FrameId price = FrameCreate(m_frameId, 0x8300, STORE_LIST_ROW_CHILD_PRICE, StorePriceProc, nullptr, nullptr)) {
+            FrameSetMouseFlags(price, 0, 0xffffffffu);
+            if (const StoreShop * shop = GetShop()) {
+                StorePriceRecord record = StoreShopDetailsPrice(*shop, m_product);
+                FrameSendMessage(price, STORE_PRICE_MSG_SET, &record, nullptr);
+            }
+        }
+        Colour(-1);
+        FrameSubscribe(m_frameId, STORE_MSG_SELECT_ITEM);
+    }
+    void Colour (int32_t shown) {
+        if (const FrameId name = FrameGetChild(m_frameId, STORE_LIST_ROW_CHILD_NAME))
+            CtlTextSetColor(name, shown == (int32_t)m_product ? ROW_CHOSEN_COLOR : ROW_NAME_COLOR);
+    }
+    void OnMouseDown (const FrameMsgMouse & m) override {
+        if (m.button != 0 || m_product >= CONST_STORE_ITEMS)
+            return;
+        UiPlayClickSound();
+        FrameBroadcast(STORE_MSG_SELECT_ITEM, reinterpret_cast<void *>((uintptr_t)m_product), nullptr);
+    }
+    // The name at the left, the price at the right, half a text line round
+    // them.
+    void OnLayout (const FrameMsgLayout & m) override {
+        const float h = FrameGetTextHeight(m_frameId) / 2;
+        MathRect area = { h, 0, MathMax(h, m.width - h), m.height };
+        MathVec2 size = {};
+        if (const FrameId price = FrameGetChild(m_frameId, STORE_LIST_ROW_CHILD_PRICE))
+            StorePlaceSized(price, FRAME_MARGINS_RIGHT | FRAME_MARGINS_CENTER | FRAME_MARGINS_CONSUME_WIDTH, &area, &size);
+        FrameMarginsConsume(h, FRAME_MARGINS_RIGHT, &area);
+        if (const FrameId name = FrameGetChild(m_frameId, STORE_LIST_ROW_CHILD_NAME))
+            FrameMarginsPlace(name, FRAME_MARGINS_LEFT | FRAME_MARGINS_CENTER | FRAME_MARGINS_FILL_WIDTH, &area, nullptr);
+    }
+    void OnMeasure (const FrameMsgMeasure & m) override {
+        const float h = FrameGetTextHeight(m_frameId) / 2;
+        float height = 0;
+        for (int32_t child : { STORE_LIST_ROW_CHILD_NAME, STORE_LIST_ROW_CHILD_PRICE }) {
+            MathVec2 size = {};
+            if (const FrameId f = FrameGetChild(m_frameId, child))
+                FrameMeasure(&size, f, { m.width, m.height });
+            height = MathMax(height, size.y);
+        }
+        if (m.size)
+            *m.size = { m.width, height + h };
+    }
+    static bool Private (const FrameMsgHdr & hdr, void * msg, void * result, int32_t *) {
+        auto * r = static_cast<ListRowInstance *>(UiCtlInstance::Ptr(hdr));
+        switch (hdr.msgId) {
+            case STORE_MSG_SELECT_ITEM:
+                r->Colour((int32_t) reinterpret_cast<intptr_t>(msg));
+                return true;
+            case STORE_LIST_ROW_MSG_GET_PRODUCT:
+                if (result)
+                    *static_cast<uint32_t *>(result) = r->m_product;
+                return true;
+            default:
+                return false;
+        }
+    }
+};
 
 class CategoriesInstance : public UiCtlInstance {
 public:
@@ -102,11 +183,18 @@ public:
         const StoreShop * shop = GetShop();
         for (unsigned p = first; p <= last && shop && page; ++p) {
             if (StoreShopIsListed(*shop, p))
-                CtlFrameListAddItem(page, 0x300, (int32_t)p, StoreDetailsProc, nullptr);
+                if (const FrameId row = CtlFrameListAddItem(page, 0x300, (int32_t)p, StoreListRowProc, reinterpret_cast<void *>((uintptr_t)p)); row && (int)p == m_chosen)
+                    FrameSendMessage(row, STORE_MSG_SELECT_ITEM, reinterpret_cast<void *>((uintptr_t)p), nullptr);
         }
         Header(m_category);
         if (keepScroll)
             CtlViewSetScrollPosV(view, scroll.pos);
+    }
+    // The view takes the panel's size less its margins and the tabs' strip;
+    // the slide places it.
+    void OnLayout (const FrameMsgLayout & m) override {
+        if (const FrameId view = View())
+            FrameSetSize(view, { MathMax(m.width - 2 * LIST_MARGIN, 1.0f), MathMax(m.height - LIST_TABS_ROOM, 1.0f) });
     }
     void OnPreDraw (const FrameMsgPreDraw & m) override {
         if (!(m.renderSeconds > 0))
@@ -122,7 +210,7 @@ public:
             MathVec2 pos, size, parent;
             uint32_t align;
             FrameGetRects(view, &pos, &size, &parent, &align);
-            FrameSetPos(view, { 10, root.y * m_slide.position[0] - root.y });
+            FrameSetPos(view, { LIST_MARGIN, root.y * m_slide.position[0] - root.y });
         }
     }
     static bool Private (const FrameMsgHdr & hdr, void * msg, void * result, int32_t *) {
@@ -214,6 +302,10 @@ int32_t StoreCategoriesProc (const FrameMsgHdr & hdr, void * msg, void * result)
 
 int32_t StoreListProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return UiCtlInstanceProc<ListInstance>(hdr, msg, result);
+}
+
+int32_t StoreListRowProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    return UiCtlInstanceProc<ListRowInstance>(hdr, msg, result);
 }
 
 int32_t StoreListHeaderProc (const FrameMsgHdr & hdr, void * msg, void * result) {

@@ -301,15 +301,27 @@ public:
             return;
         unsigned first = 0, last = 0;
         ConstStoreGetCategory((unsigned)c, &first, &last);
+        // The category opens on the first listed product the account may
+        // put in the cart (the first ones are often what it already holds),
+        // else on its first listed product.
         const StoreShop * shop = GetShop();
+        int shown = -1;
         for (unsigned p = first; p <= last && shop; ++p) {
-            if (StoreShopIsListed(*shop, p)) {
-                m_list.target[0] = 1;
-                ShowProduct((int)p);
-                return;
+            if (!StoreShopIsListed(*shop, p))
+                continue;
+            if (shown < 0)
+                shown = (int)p;
+            if (StoreShopGetAddReason(*shop, p) == 0) {
+                shown = (int)p;
+                break;
             }
         }
-        m_list.target[0] = 0;
+        if (shown < 0) {
+            m_list.target[0] = 0;
+            return;
+        }
+        m_list.target[0] = 1;
+        ShowProduct(shown);
     }
     void ShowProduct (int p) {
         if (p == m_product)

@@ -20,6 +20,7 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -820,5 +821,113 @@ TEST_F(StoreCart, TheStartPageFillsFromTheTopEdge) {
         EXPECT_EQ(b.x, 100);
         EXPECT_EQ(bs.x, 60);
         FrameDestroy(page);
+    });
+}
+
+namespace {
+
+// An item list pricing server products 1 (products 0 to 5, one a region),
+// 2 (7 to 12) and 15 (6): of region 1, category 0 lists 0, 6 and 7.
+void PriceFirstProducts (StoreShop * shop) {
+    auto reply = std::make_unique<ShopItemsReply>();
+    *reply = {};
+    const uint32_t ids[] = { 1, 2, 15 };
+    for (unsigned i = 0; i < 3; ++i) {
+        reply->serverIds[i] = ids[i];
+        for (unsigned c = 0; c < NET_SHOP_CURS; ++c)
+            reply->prices1[c][i] = 4.99f + (float)i;
+    }
+    reply->itemCount = 3;
+    ASSERT_TRUE(StoreShopSetPrices(shop, *reply));
+}
+
+// The price tables are the program's: a list of nothing clears them.
+void ClearPrices (StoreShop * shop) {
+    auto reply = std::make_unique<ShopItemsReply>();
+    *reply = {};
+    ASSERT_TRUE(StoreShopSetPrices(shop, *reply));
+}
+
+} // namespace
+
+// The category's list holds a row for each listed product, named and
+// priced; a click on a row shows its product, whose row reads in gold.
+TEST_F(StoreCart, TheListNamesEachListedProductAndAClickShowsIt) {
+    In([&] {
+        PriceFirstProducts(&s_shop);
+        const FrameId list = FrameCreate(m_host, 0x300, 31, StoreListProc, nullptr, nullptr);
+        FrameSetRect(list, { 0, 0 }, { 290, 500 });
+        FrameBroadcast(STORE_MSG_CATEGORY_SHOWN, reinterpret_cast<void *>((uintptr_t)0), nullptr);
+        FrameBroadcast(STORE_MSG_REGION_CHECKED, nullptr, nullptr);
+        IFrameLayoutPass();
+        const FrameId view = FrameGetChild(list, 0);
+        MathVec2 viewPos, viewSize;
+        FrameGetRects(view, &viewPos, &viewSize, nullptr, nullptr);
+        EXPECT_GT(viewSize.x, 200) << "the view takes the panel's width";
+        EXPECT_GT(viewSize.y, 400) << "and its height under the tabs";
+        const FrameId page = CtlViewGetPage(view);
+        std::vector<uint32_t> products;
+        std::vector<FrameId> rows;
+        for (int32_t code = 0; code < (int32_t)CONST_STORE_ITEMS; ++code) {
+            const FrameId row = CtlFrameListGetItemFrameId(page, code);
+            if (!row)
+                continue;
+            uint32_t p = CONST_STORE_NO_ITEM;
+            FrameSendMessage(row, STORE_LIST_ROW_MSG_GET_PRODUCT, nullptr, &p);
+            products.push_back(p);
+            rows.push_back(row);
+            TArray<wchar_t> name;
+            FrameSendMessage(FrameGetChild(row, STORE_LIST_ROW_CHILD_NAME), CTLTEXT_MSG_GET_CODED_TEXT, nullptr, &name);
+            ASSERT_TRUE(name.Count());
+            EXPECT_EQ(std::wstring(name.Ptr()), std::wstring(TextEncode(ConstStoreGetItem(p).nameText))) << p;
+            EXPECT_TRUE(FrameIsShown(FrameGetChild(row, STORE_LIST_ROW_CHILD_PRICE))) << p;
+        }
+        ASSERT_EQ(products, (std::vector<uint32_t>{ 0, 6, 7 }));
+        const auto colour = [] (FrameId row) {
+            uint32_t c = 0;
+            FrameSendMessage(FrameGetChild(row, STORE_LIST_ROW_CHILD_NAME), CTLTEXT_MSG_GET_COLOR, nullptr, &c);
+            return c;
+        };
+        FrameMsgMouse mouse = {};
+        mouse.underMouse = 1;
+        IFrameLookup(rows[1])->msg.Send(FRAME_MSG_MOUSE_DOWN, &mouse, nullptr);
+        StoreListInfo info = {};
+        FrameSendMessage(list, STORE_LIST_MSG_GET_INFO, nullptr, &info);
+        EXPECT_EQ(info.chosen, 6);
+        EXPECT_EQ(colour(rows[1]), 0xffe6b932u);
+        EXPECT_EQ(colour(rows[0]), 0xfff0f0f0u);
+        // Another button does nothing.
+        mouse.button = 1;
+        IFrameLookup(rows[2])->msg.Send(FRAME_MSG_MOUSE_DOWN, &mouse, nullptr);
+        FrameSendMessage(list, STORE_LIST_MSG_GET_INFO, nullptr, &info);
+        EXPECT_EQ(info.chosen, 6);
+        // Rebuilt (the cart changed), the chosen row still reads in gold.
+        StoreShopAddItem(&s_shop, 7);
+        const FrameId again = CtlFrameListGetItemFrameId(page, 6);
+        ASSERT_NE(again, 0u);
+        EXPECT_EQ(colour(again), 0xffe6b932u);
+        FrameDestroy(list);
+        ClearPrices(&s_shop);
+    });
+}
+
+// A category opens on its first listed product the account may put in the
+// cart: product 0 while it may, product 6 once 0 is in the cart at its
+// most.
+TEST_F(StoreCart, TheDisplayOpensOnTheFirstProductThatMayBeAdded) {
+    In([&] {
+        PriceFirstProducts(&s_shop);
+        for (const bool held : { false, true }) {
+            SCOPED_TRACE(held ? "product 0 in the cart" : "an empty cart");
+            if (held)
+                StoreShopAddItem(&s_shop, 0);
+            const FrameId display = FrameCreate(m_host, 0x300, 32, StoreDisplayProc, nullptr, nullptr);
+            StoreDisplayInfo info = {};
+            FrameSendMessage(display, STORE_DISPLAY_MSG_GET_INFO, nullptr, &info);
+            EXPECT_EQ(info.category, 0);
+            EXPECT_EQ(info.product, held ? 6 : 0);
+            FrameDestroy(display);
+        }
+        ClearPrices(&s_shop);
     });
 }

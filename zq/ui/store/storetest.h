@@ -53,6 +53,7 @@ struct StoreListInfo {
     unsigned rebuilds;
 };
 constexpr uint32_t STORE_LIST_MSG_GET_INFO = 71; // result: StoreListInfo (for tests)
+constexpr uint32_t STORE_LIST_ROW_MSG_GET_PRODUCT = 71; // result: uint32_t, the row's product
 constexpr uint32_t STORE_BANNER_MSG_GET_KIND = 70; // result: uint32_t, the banner's kind
 
 // The phone payment page: its chosen method (2: none) and the server id of

@@ -18,7 +18,8 @@
 # when the game server ends the connection, and logs out, where the login
 # screen's "Hide the interface" hides its windows and brings them back. On
 # the way the server's character speaks under the quest log, the help
-# window's link shows its site and opens its page, and the game menu's S
+# window's link shows its site and opens its page, the game menu opens
+# the store, where one product is bought with the test's card, and its S
 # opens the store without moving the character. Every step's
 # picture is compared with its golden image where its features are (its
 # .regions file: a window, a HUD bar, a name tag, a chat line; the whole
@@ -78,6 +79,21 @@ worldmap_place_x=148
 worldmap_place_y=302
 worldmap_cancel_x=333
 worldmap_cancel_y=278
+# In the store: the first category's "See them all", a row of its list
+# (the fourth), the details page's Add to cart, the cart panel's Checkout
+# and the receipt's Close the store; the test's card (accepted: its last
+# four digits are neither 0002 nor 9999).
+store_see_all_x=230
+store_see_all_y=307
+store_row_x=60
+store_row_y=199
+store_add_x=717
+store_add_y=158
+store_checkout_x=749
+store_checkout_y=428
+store_receipt_close_x=456
+store_receipt_close_y=310
+card=4111111111111111
 # The options window's tabs.
 options_tab_y=121
 options_general_tab_x=202
@@ -414,8 +430,54 @@ grep -q "Game view: the player opens the store from the game menu" <(zq_log_line
     echo "the game menu opened no store"
     zq_shot_failed=1
 }
-post click "$store_hide_x" "$store_hide_y"
-shoot "$view" 20 store_game
+# The start page's "See them all" of the first category opens its list of
+# products, named and priced, and beside it the first the account may buy
+# (it holds the first campaign already); a row's click shows its product;
+# Add to cart puts it in the cart, whose panel opens; the panel's Checkout
+# opens the checkout page. The card and the billing address are typed in
+# as the store run types them, the order placed, and the receipt's Close
+# the store brings the game view back.
+post click "$store_see_all_x" "$store_see_all_y"
+shoot store_game_list 10 store_game
+post click "$store_row_x" "$store_row_y"
+shoot store_game_product 10 store_game_list
+post click "$store_add_x" "$store_add_y"
+shoot store_game_cart 10 store_game_product
+post click "$store_checkout_x" "$store_checkout_y"
+sleep 2
+fill () {
+    post click "$1" "$2"
+    sleep 0.5
+    post type "$3"
+}
+fill 250 138 AriaWindmere
+fill 250 163 "$card"
+fill 250 189 123
+fill 590 92 1Road
+fill 590 140 Town
+post click 475 198
+sleep 1
+post click 452 315
+sleep 1
+fill 520 231 12345
+post click 57 284
+sleep 1
+post click 56 320
+sleep 2
+post click 722 566
+shoot store_game_receipt 10 store_game_cart
+order=
+for _ in $(seq 100); do
+    order=$(grep -a "^netsrv: store order $account answered" "$out/netsrv.txt" | tr -d '\r' || true)
+    [ -n "$order" ] && break
+    sleep 0.1
+done
+if [ "$order" != "netsrv: store order $account answered 0" ]; then
+    echo "the server did not take the order from the game: ${order:-no order line}"
+    zq_shot_failed=1
+fi
+post click "$store_receipt_close_x" "$store_receipt_close_y"
+shoot "$view" 20 store_game_receipt
 # The menu's S opens the store too, and the key reaches nothing else: the
 # character, which has not walked yet, stands where it entered.
 post click 720 576
