@@ -95,29 +95,63 @@ def names_text(name):
 
 
 def struct_text_fields(texts):
-    """Maps each record type to the positions of its text fields."""
-    fields = {}
+    """Maps each record type to its fields that hold text ids: (position,
+    is an array, None) for a number whose name says text, (position, is an
+    array, record type) for a record (or an array of records) of a type
+    that holds text ids itself."""
+    declared = {}
     for text in texts:
         for m in STRUCT_RE.finditer(text):
-            positions, n = [], 0
+            members = []
             for decl in m.group(2).split(";"):
                 # "uint32_t header, body" declares two fields of the type.
                 parts = split_top(decl)
                 f = FIELD_RE.match(parts[0]) if parts else None
                 if not f or "(" in decl:
                     continue
-                fields_here = [(f.group(2), bool(f.group(3)))]
+                members.append((f.group(1), f.group(2), bool(f.group(3))))
                 for more in parts[1:]:
                     g = re.fullmatch(r"\s*(\w+)\s*(\[[^\]]*\])?\s*(?:=.*)?", more, re.S)
                     if g:
-                        fields_here.append((g.group(1), bool(g.group(2))))
-                for field, is_array in fields_here:
-                    if f.group(1) in NUMBER_TYPES and names_text(field):
-                        positions.append((n, is_array))
-                    n += 1
-            if positions:
-                fields[m.group(1)] = positions
+                        members.append((f.group(1), g.group(1), bool(g.group(2))))
+            declared.setdefault(m.group(1), []).append(members)
+    fields = {}
+    # A record holds text ids when one of its records does: repeat until
+    # no type is added.
+    changed = True
+    while changed:
+        changed = False
+        for kind, definitions in declared.items():
+            # Of the types of one name (in several files), the last that
+            # holds text ids.
+            chosen = None
+            for members in definitions:
+                positions = []
+                for n, (type_name, field, is_array) in enumerate(members):
+                    if type_name in NUMBER_TYPES and names_text(field):
+                        positions.append((n, is_array, None))
+                    elif type_name in fields and type_name != kind:
+                        positions.append((n, is_array, type_name))
+                chosen = positions or chosen
+            if chosen and fields.get(kind) != chosen:
+                fields[kind] = chosen
+                changed = True
     return fields
+
+
+def record_ids(items, kind, fields):
+    """The text ids in one record's initialiser items of type kind."""
+    for index, is_array, sub in fields[kind]:
+        if index >= len(items):
+            continue
+        item = items[index]
+        values = split_top(item[1:-1]) if is_array and item.startswith("{") else [item]
+        for v in values:
+            if sub is None:
+                if re.fullmatch(r"\d+u?", v):
+                    yield int(v.rstrip("u"))
+            elif v.startswith("{"):
+                yield from record_ids(split_top(v[1:-1]), sub, fields)
 
 
 def table_ids(text, fields):
@@ -132,16 +166,9 @@ def table_ids(text, fields):
                     yield int(item.rstrip("u")), base
         elif kind in fields:
             for row in split_top(body):
-                if not row.startswith("{"):
-                    continue
-                items = split_top(row[1:-1])
-                for index, is_array in fields[kind]:
-                    if index >= len(items):
-                        continue
-                    values = split_top(items[index][1:-1]) if is_array and items[index].startswith("{") else [items[index]]
-                    for v in values:
-                        if re.fullmatch(r"\d+u?", v):
-                            yield int(v.rstrip("u")), base
+                if row.startswith("{"):
+                    for value in record_ids(split_top(row[1:-1]), kind, fields):
+                        yield value, base
 
 
 # A function's definition: its name and its parameters, then its body.

@@ -22,6 +22,18 @@ CASES = [
     ("struct Window {\n    unsigned from, to;\n    uint32_t header;\n    uint32_t titleText;\n};\n"
      "const Window s_w[] = {\n    { 1, 2, 3, 99835 },\n};\n",
      {99835}),
+    # Records inside the rows, one or an array of them, read by their own
+    # type's text fields (its last definition that has any, of several of
+    # one name); a record of no text fields adds nothing.
+    ("struct Texts {\n    uint32_t title;\n    uint32_t description;\n    uint32_t icon;\n};\n"
+     "struct Row {\n    uint32_t type;\n    Texts texts;\n};\n"
+     "const Row s_rows[] = {\n    { 0, { 59785, 59786, 1 } },\n    { 2, { 59807, 59808, 0 } },\n};\n"
+     "struct Failure {\n    uint32_t result;\n    uint32_t text;\n};\n"
+     "struct Size {\n    unsigned w, h;\n};\n"
+     "struct FailureRow {\n    unsigned types[2];\n    Failure texts[4];\n    Size size;\n};\n"
+     "const FailureRow s_failures[] = {\n    { { 1, 0 }, { { 25, 619 }, { 26, 620 } }, { 40, 50 } },\n};\n"
+     "struct Row {\n    unsigned a, b;\n};\n",
+     {59785, 59786, 59807, 59808, 619, 620}),
     # A loop over numbers whose variable says text.
     ("void F () {\n    for (uint32_t text : { 1379u, 1380u, 1381u })\n        TextEncode(text);\n"
      "    for (uint32_t child : { 5u, 6u })\n        Show(child);\n}\n",

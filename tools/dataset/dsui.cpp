@@ -96,6 +96,45 @@ void AddMapNames (std::map<unsigned, std::map<unsigned, std::wstring>> & files, 
     }
 }
 
+// The store's address lists: the countries and states whose codes are
+// real have their names; each made-up code (two capitals) is named by
+// the first letter's syllable and the second's ending.
+struct PlaceName {
+    const wchar_t * code;
+    const wchar_t * english;
+    const wchar_t * chinese;
+};
+const PlaceName s_countryNames[] = { { L"CA", L"Canada", L"加拿大" }, { L"FR", L"France", L"法国" }, { L"DE", L"Germany", L"德国" }, { L"IT", L"Italy", L"意大利" }, { L"ES", L"Spain", L"西班牙" }, { L"GB", L"United Kingdom", L"英国" }, { L"US", L"United States", L"美国" }, { L"Ot", L"Other", L"其他" } };
+const wchar_t * const s_countryStarts[][2] = { { L"Ar", L"阿" }, { L"Bel", L"贝" }, { L"Cor", L"科" }, { L"Dar", L"达" }, { L"El", L"埃" }, { L"Fen", L"芬" }, { L"Gal", L"加" }, { L"Hal", L"哈" }, { L"Ir", L"伊" }, { L"Jor", L"乔" }, { L"Kel", L"凯" }, { L"Lor", L"洛" }, { L"Mar", L"马" }, { L"Nor", L"诺" }, { L"Or", L"奥" }, { L"Pel", L"佩" }, { L"Quar", L"夸" }, { L"Ros", L"罗" }, { L"Sel", L"塞" }, { L"Tar", L"塔" }, { L"Ul", L"乌" }, { L"Val", L"瓦" }, { L"Wen", L"温" }, { L"Xan", L"赞" }, { L"Yor", L"约" }, { L"Zel", L"泽" } };
+const wchar_t * const s_countryEnds[][2] = { { L"ania", L"尼亚" }, { L"ador", L"多尔" }, { L"esia", L"西亚" }, { L"onia", L"诺尼亚" }, { L"istan", L"斯坦" }, { L"mark", L"马克" }, { L"land", L"兰" }, { L"avia", L"维亚" }, { L"enia", L"内亚" }, { L"ovia", L"沃维亚" }, { L"uria", L"乌里亚" }, { L"eth", L"埃思" }, { L"ara", L"拉" }, { L"ica", L"利卡" }, { L"ona", L"奥纳" }, { L"ium", L"乌姆" }, { L"ova", L"奥瓦" }, { L"ia", L"亚" }, { L"ora", L"奥拉" }, { L"una", L"乌纳" }, { L"is", L"伊斯" }, { L"ay", L"艾" }, { L"ena", L"埃纳" }, { L"os", L"奥斯" }, { L"ur", L"乌尔" }, { L"yth", L"伊思" } };
+const PlaceName s_stateNames[] = { { L"Ot", L"Other", L"其他" }, { L"AL", L"Alabama", L"阿拉巴马" }, { L"AK", L"Alaska", L"阿拉斯加" }, { L"AZ", L"Arizona", L"亚利桑那" }, { L"CA", L"California", L"加利福尼亚" }, { L"NY", L"New York", L"纽约" }, { L"TX", L"Texas", L"得克萨斯" }, { L"WA", L"Washington", L"华盛顿" } };
+const wchar_t * const s_stateStarts[][2] = { { L"Ash", L"灰" }, { L"Birch", L"桦" }, { L"Cedar", L"杉" }, { L"Dun", L"丘" }, { L"Elm", L"榆" }, { L"Fair", L"美" }, { L"Glen", L"幽" }, { L"Hazel", L"榛" }, { L"Iron", L"铁" }, { L"Juniper", L"柏" }, { L"King", L"王" }, { L"Lake", L"湖" }, { L"Maple", L"枫" }, { L"New", L"新" }, { L"Oak", L"橡" }, { L"Pine", L"松" }, { L"Quarry", L"采" }, { L"River", L"河" }, { L"Stone", L"岩" }, { L"Thorn", L"棘" }, { L"Upland", L"高" }, { L"Vale", L"溪" }, { L"West", L"西" }, { L"Yarrow", L"蓍" }, { L"Cross", L"十" }, { L"Reed", L"苇" } };
+const wchar_t * const s_stateEnds[][2] = { { L"field", L"田" }, { L"ford", L"渡" }, { L"ham", L"庄" }, { L"haven", L"湾" }, { L"hill", L"山" }, { L"land", L"原" }, { L"mere", L"泽" }, { L"mont", L"峰" }, { L"moor", L"沼" }, { L"port", L"港" }, { L"ridge", L"岭" }, { L"shire", L"郡" }, { L"stead", L"屯" }, { L"ton", L"镇" }, { L"vale", L"谷" }, { L"view", L"望" }, { L"wick", L"村" }, { L"wood", L"林" }, { L"bury", L"堡" }, { L"brook", L"溪" }, { L"dale", L"川" }, { L"gate", L"门" }, { L"holm", L"洲" }, { L"ley", L"坡" }, { L"marsh", L"滩" }, { L"side", L"畔" } };
+
+template <size_t K, size_t N>
+std::wstring PlaceNameOf (const wchar_t code[], const PlaceName (&known)[K], const wchar_t * const (&starts)[N][2], const wchar_t * const (&ends)[N][2], unsigned c) {
+    for (const PlaceName & place : known) {
+        if (code[0] == place.code[0] && code[1] == place.code[1])
+            return c ? place.chinese : place.english;
+    }
+    const unsigned first = (unsigned)(code[0] - L'A'), second = (unsigned)(code[1] - L'A');
+    if (first >= N || second >= N)
+        return std::wstring(code);
+    return std::wstring(starts[first][c]) + ends[second][c];
+}
+
+void AddAddressNames (std::map<unsigned, std::map<unsigned, std::wstring>> & files, bool chinese) {
+    const unsigned c = chinese ? 1 : 0;
+    for (unsigned i = 0; i < CONST_COUNTRIES; ++i) {
+        const uint32_t text = ConstCountryGetName(i);
+        files[text / APP_STRINGS_PER_FILE][text % APP_STRINGS_PER_FILE] = PlaceNameOf(ConstCountryGetCode(i), s_countryNames, s_countryStarts, s_countryEnds, c);
+    }
+    for (unsigned i = 0; i < CONST_STATES; ++i) {
+        const uint32_t text = ConstStateGetName(i);
+        files[text / APP_STRINGS_PER_FILE][text % APP_STRINGS_PER_FILE] = PlaceNameOf(ConstStateGetCode(i), s_stateNames, s_stateStarts, s_stateEnds, c);
+    }
+}
+
 // Every string file of the language that holds a text: APP_STRINGS_PER_FILE
 // plain records, the empty text where the table has none.
 // The texts of a language by string file and record; false for a text id
@@ -104,6 +143,7 @@ using StringFiles = std::map<unsigned, std::map<unsigned, std::wstring>>;
 bool GatherStrings (StringFiles & files, bool chinese) {
     AddStoreTexts(files, chinese);
     AddMapNames(files, chinese);
+    AddAddressNames(files, chinese);
     for (const TextRow & row : s_texts) {
         if (row.id >= APP_STRING_COUNT) {
             fwprintf(stderr, L"dataset: text id %u is past the program's %u strings\n", row.id, APP_STRING_COUNT);
