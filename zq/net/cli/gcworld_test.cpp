@@ -195,6 +195,25 @@ protected:
         ASSERT_EQ(s_connects[0], GC_CONNECT_RESULT_OK);
         In(m_context, [] { AgentSetConnection(GcGetGameConn()); });
     }
+    // A second connection of the account's character Rin Vale, by the play
+    // key the authentication server gives it, into map 77, past its
+    // manifest.
+    void EnterByPlayKey () {
+        uint32_t key = 0;
+        {
+            CCritSectLock lock(&m_auth->lock);
+            key = GcSrvAuthAddKey(m_auth, { L"player@example.test", false, L"Rin Vale", 77, 0 });
+        }
+        In(m_context, [&] { GcConnectGameServer(key, 77, &m_addr, 0, 0, 0); });
+        ASSERT_TRUE(Pump([] { return s_connects.size() == 2; }));
+        ASSERT_EQ(s_connects[1], GC_CONNECT_RESULT_OK);
+        In(m_context, [] {
+            AgentSetConnection(GcGetGameConn());
+            const uint32_t done[] = { MANIFEST_DONE };
+            MsgConnSend(GcGetGameConn(), sizeof(done), done);
+            MsgConnFlush(GcGetGameConn());
+        });
+    }
     void TearDown () override {
         In(m_context, [] {
             MsgConnClose(s_second);
@@ -607,20 +626,7 @@ TEST_F(GcWorld, AConnectionEnteringByItsPlayKeyIsShownTheServersOwnPlayer) {
     GcSrvSetGameServer(m_auth, m_srv);
     ASSERT_EQ(GcSrvSetMaps(m_srv, "77 500\n"), 1u);
     GcSrvCharAddServerPlayer(m_srv, OTHER, OTHER_AGENT, L"Ode Vane", OTHER_LOOK, 2000, 1000);
-    uint32_t key = 0;
-    {
-        CCritSectLock lock(&m_auth->lock);
-        key = GcSrvAuthAddKey(m_auth, { L"player@example.test", false, L"Rin Vale", 77, 0 });
-    }
-    In(m_context, [&] { GcConnectGameServer(key, 77, &m_addr, 0, 0, 0); });
-    ASSERT_TRUE(Pump([] { return s_connects.size() == 2; }));
-    ASSERT_EQ(s_connects[1], GC_CONNECT_RESULT_OK);
-    In(m_context, [] {
-        AgentSetConnection(GcGetGameConn());
-        const uint32_t done[] = { MANIFEST_DONE };
-        MsgConnSend(GcGetGameConn(), sizeof(done), done);
-        MsgConnFlush(GcGetGameConn());
-    });
+    ASSERT_NO_FATAL_FAILURE(EnterByPlayKey());
     ASSERT_TRUE(Pump([] { return CharCliAgentGetControlled() != 0 && CharCliPlayerGetAgent(OTHER) == OTHER_AGENT && Viewed(OTHER_AGENT); }));
     In(m_context, [] {
         EXPECT_STREQ(CharCliPlayerGetName(OTHER), L"Ode Vane");
@@ -638,20 +644,7 @@ TEST_F(GcWorld, TheMapsServedAreThePlacesTheCharacterMayTravelTo) {
     GcSrvSetGameServer(m_auth, m_srv);
     ASSERT_EQ(GcSrvSetMaps(m_srv, "77 500\n210 501\n"), 2u);
     In(m_context, [] { (void)CharCliSetTravelBits(0, nullptr); });
-    uint32_t key = 0;
-    {
-        CCritSectLock lock(&m_auth->lock);
-        key = GcSrvAuthAddKey(m_auth, { L"player@example.test", false, L"Rin Vale", 77, 0 });
-    }
-    In(m_context, [&] { GcConnectGameServer(key, 77, &m_addr, 0, 0, 0); });
-    ASSERT_TRUE(Pump([] { return s_connects.size() == 2; }));
-    ASSERT_EQ(s_connects[1], GC_CONNECT_RESULT_OK);
-    In(m_context, [] {
-        AgentSetConnection(GcGetGameConn());
-        const uint32_t done[] = { MANIFEST_DONE };
-        MsgConnSend(GcGetGameConn(), sizeof(done), done);
-        MsgConnFlush(GcGetGameConn());
-    });
+    ASSERT_NO_FATAL_FAILURE(EnterByPlayKey());
     ASSERT_TRUE(Pump([] { return CharCliTravelBitSet(210); }));
     In(m_context, [] {
         EXPECT_TRUE(CharCliTravelBitSet(77));
