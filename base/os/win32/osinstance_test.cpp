@@ -66,10 +66,17 @@ TEST(OsInstance, SecondCopyBringsTheFirstCopysWindowForward) {
     // A window of another class with the same title is not the program's.
     HWND stranger = CreateWindowW(L"STATIC", title.c_str(), WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr, cls.hInstance, nullptr);
 
-    bool timedOut = true;
-    EXPECT_TRUE(OsSingleInstanceCheckEx(title.c_str(), &timedOut, 1000, 50));
-    EXPECT_FALSE(timedOut);
-    EXPECT_EQ(GetForegroundWindow(), window);
+    // The suite's other programs share this desktop and may take the
+    // foreground for a window of their own between the check and the read
+    // below: the check is tried again then, a few times.
+    HWND foreground = nullptr;
+    for (unsigned attempt = 0; attempt < 5 && foreground != window; ++attempt) {
+        bool timedOut = true;
+        EXPECT_TRUE(OsSingleInstanceCheckEx(title.c_str(), &timedOut, 1000, 50));
+        EXPECT_FALSE(timedOut);
+        foreground = GetForegroundWindow();
+    }
+    EXPECT_EQ(foreground, window);
 
     DestroyWindow(stranger);
     DestroyWindow(window);
