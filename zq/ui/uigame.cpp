@@ -20,6 +20,7 @@
 #include "engine/map/map.h"
 #include "engine/text/text.h"
 #include "zq/char/cli/charbuild.h"
+#include "zq/char/cli/charcompass.h"
 #include "zq/friend/friend.h"
 #include "zq/guild/cli/guildcli.h"
 #include "zq/mission/cli/missioncli.h"
@@ -351,6 +352,9 @@ void EnterWorld (GameFrame & game, const UiChPlayRecord & play, uint32_t mapId) 
     UiPlayedBegin(name, play.summaryBytes <= sizeof(play.summary) ? play.summaryBytes : 0, play.summary);
     MissionCliSetCharacterKey(play.id);
     MissionCliSetCharacterName(name);
+    // The character explores its world's map from where it stands: the
+    // last character's explored ground goes.
+    CharCliSetMapExplored(0, 0, 0, nullptr);
     // The character starts with the online status chosen on the
     // selection: the friends window shows it, and the server is told.
     if (play.status < FRIEND_STATUSES)

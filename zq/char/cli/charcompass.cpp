@@ -281,6 +281,33 @@ bool CharCliSetMapExplored (unsigned dimX, unsigned dimY, unsigned wordCount, co
     return true;
 }
 
+bool CharCliMapExploreAround (unsigned dimX, unsigned dimY, int32_t blockX, int32_t blockY) {
+    if (!dimX || !dimY || dimX > CHAR_MAP_DIM_MAX || dimY > CHAR_MAP_DIM_MAX) {
+        LogMsg(1, "Char: explored map %u x %u refused", dimX, dimY);
+        return false;
+    }
+    if (s_mapDims[0] != dimX || s_mapDims[1] != dimY) {
+        s_mapDims[0] = dimX;
+        s_mapDims[1] = dimY;
+        s_mapBits.assign((dimX * dimY + 31) / 32, 0);
+    }
+    bool changed = false;
+    for (int32_t y = blockY - 1; y <= blockY + 1; ++y)
+        for (int32_t x = blockX - 1; x <= blockX + 1; ++x) {
+            if (x < 0 || y < 0 || (unsigned)x >= dimX || (unsigned)y >= dimY)
+                continue;
+            const unsigned bit = (unsigned)y * dimX + (unsigned)x;
+            uint32_t & word = s_mapBits[bit / 32];
+            if (word & (1u << (bit % 32)))
+                continue;
+            word |= 1u << (bit % 32);
+            changed = true;
+        }
+    if (changed)
+        FrameBroadcast(UI_MSG_MAP_EXPLORED_CHANGED, nullptr, nullptr);
+    return true;
+}
+
 void CharCliGetMapDims (unsigned dims[2]) {
     dims[0] = s_mapDims[0];
     dims[1] = s_mapDims[1];

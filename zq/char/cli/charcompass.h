@@ -98,7 +98,14 @@ bool CharCliMarkerEnum (unsigned * cursor, CharMarker * marker);
 // most CHAR_MAP_DIM_MAX), row by row; a set broadcasts
 // UI_MSG_MAP_EXPLORED_CHANGED.
 constexpr unsigned CHAR_MAP_DIM_MAX = 1024;
-bool CharCliSetMapExplored (unsigned dimX, unsigned dimY, unsigned wordCount, const uint32_t bits[]); // Only the tests call this.
+bool CharCliSetMapExplored (unsigned dimX, unsigned dimY, unsigned wordCount, const uint32_t bits[]);
+// The player's character stands in block (blockX, blockY) of its world's
+// explored map of dimX x dimY blocks: the 3 x 3 blocks around it become
+// explored (blocks past the map's edges are passed over; a map of another
+// size, another world's, starts again unexplored), and
+// UI_MSG_MAP_EXPLORED_CHANGED is broadcast when one of them was not
+// before. False, with a line, for a size past CHAR_MAP_DIM_MAX.
+bool CharCliMapExploreAround (unsigned dimX, unsigned dimY, int32_t blockX, int32_t blockY);
 void CharCliGetMapDims (unsigned dims[2]);
 const uint32_t * CharCliGetMapBits (unsigned * wordCount);
 // Minimap drawings: game message CHAR_MSG_MINIMAP_DRAW {drawing id, knot

@@ -82,6 +82,51 @@ TEST(CharCompass, MarkersAndExploredMapKeepTheirBounds) {
     EXPECT_TRUE(CharCliSetMapExplored(0, 0, 0, bits));
 }
 
+// The 3 x 3 blocks round the player's block, cut at the map's edges; a map
+// of another size starts again.
+TEST(CharCompass, ExploringMarksTheBlocksAroundThePlayer) {
+    const auto explored = [] (unsigned x, unsigned y) {
+        unsigned dims[2], words;
+        CharCliGetMapDims(dims);
+        const uint32_t * bits = CharCliGetMapBits(&words);
+        const unsigned bit = y * dims[0] + x;
+        return bit / 32 < words && ((bits[bit / 32] >> (bit % 32)) & 1);
+    };
+    const auto count = [] {
+        unsigned words, n = 0;
+        const uint32_t * bits = CharCliGetMapBits(&words);
+        for (unsigned i = 0; i < words; ++i)
+            for (uint32_t w = bits[i]; w; w &= w - 1)
+                ++n;
+        return n;
+    };
+    ASSERT_TRUE(CharCliMapExploreAround(40, 3, 0, 0));
+    unsigned dims[2], words;
+    CharCliGetMapDims(dims);
+    EXPECT_EQ(dims[0], 40u);
+    EXPECT_EQ(dims[1], 3u);
+    CharCliGetMapBits(&words);
+    EXPECT_EQ(words, 4u);
+    EXPECT_EQ(count(), 4u);
+    EXPECT_TRUE(explored(1, 1));
+    EXPECT_FALSE(explored(2, 0));
+    ASSERT_TRUE(CharCliMapExploreAround(40, 3, 39, 2));
+    EXPECT_EQ(count(), 8u);
+    EXPECT_TRUE(explored(38, 1));
+    EXPECT_TRUE(explored(39, 2));
+    // Far outside the map nothing changes.
+    ASSERT_TRUE(CharCliMapExploreAround(40, 3, -5, 70));
+    EXPECT_EQ(count(), 8u);
+    ASSERT_TRUE(CharCliMapExploreAround(64, 4, 10, 2));
+    EXPECT_EQ(count(), 9u);
+    EXPECT_FALSE(explored(1, 1));
+    EXPECT_TRUE(explored(11, 3));
+    EXPECT_FALSE(CharCliMapExploreAround(0, 4, 1, 1));
+    EXPECT_FALSE(CharCliMapExploreAround(CHAR_MAP_DIM_MAX + 1, 4, 1, 1));
+    EXPECT_EQ(count(), 9u);
+    EXPECT_TRUE(CharCliSetMapExplored(0, 0, 0, nullptr));
+}
+
 TEST(CharCompass, MinimapDrawingWords) {
     const int32_t knots[] = { 3, -2, -1, 70000 };
     // Made, though not sent without a game connection.

@@ -40,6 +40,7 @@
 #include "base/rtl/log.h"
 #include "base/rtl/math.h"
 #include "base/rtl/mem.h"
+#include "engine/agent/agent.h"
 #include "engine/gr/grdev.h"
 #include "engine/map/map.h"
 #include "engine/model/mdlapi.h"
@@ -487,6 +488,12 @@ void PreDraw (FrameId view, float seconds) {
     if (fov > 0 && (position.x != target.x || position.y != target.y || position.z != target.z))
         GmViewSetCamera(view, position, target, fov);
     MapUpdate(seconds, position, target, MathVec3{ 0, 0, -1 }, nullptr);
+    // The player's character explores its world's map where it walks.
+    if (const unsigned player = CharCliGetPlayerAgent(); player && AgentIsValid(player)) {
+        MathVec2 at;
+        AgentGetPosition(player, &at.x, &at.y);
+        CompassExploreAt(at);
+    }
     CloseAgentModels();
     unsigned first = 0, count = 0;
     AvDraw(seconds, &s_scene, &first, &count);

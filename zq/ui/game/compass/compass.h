@@ -47,6 +47,12 @@ uint32_t CompassCursorFile (int32_t mode);
 void CompassMeasure (float width, float height, MathVec2 * size);
 void CompassLayout (float width, float height, MathVec2 * ringSize, MathRect * disc);
 
+// The player's character standing at a world position explores its
+// world's map round it (the character client's explored map); nothing on
+// a map drawn from its own image, one without a place on its world's map,
+// or while observing.
+void CompassExploreAt (const MathVec2 & pos);
+
 // The ring of flag buttons. Sectors 0 to 3 are flags, the clear button
 // answers COMPASS_RING_CLEAR, everything else COMPASS_MODE_NONE.
 constexpr int32_t COMPASS_RING_CLEAR = 4;

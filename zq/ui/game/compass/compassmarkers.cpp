@@ -7,6 +7,7 @@
 #include "base/rtl/math.h"
 #include "engine/map/map.h"
 #include "zq/char/cli/charcompass.h"
+#include "zq/const/const.h"
 #include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/ui/game/map/map.h"
@@ -19,6 +20,20 @@ namespace {
 constexpr float INF = std::numeric_limits<float>::infinity();
 constexpr float REACH2 = 0.002197265625f; // (3 / 64) squared
 constexpr float EXPLORED_BLOCK = 32.0f; // texels per explored-map bit
+
+// The explored map's block of a world position on a map lying at
+// exploredRect of its world's map (96 world units a texel).
+void ExploredBlock (const MathRect & mapRect, const int32_t exploredRect[4], const MathVec2 & pos, float * bx, float * by) {
+    const int32_t * e = exploredRect;
+    float tx = (float)e[0];
+    float ty = (float)e[1];
+    if (e[0] < e[2] && e[1] < e[3]) {
+        tx += (pos.x - mapRect.x0) / 96.0f;
+        ty += (mapRect.y1 - pos.y) / 96.0f;
+    }
+    *bx = std::floor(tx / EXPLORED_BLOCK);
+    *by = std::floor(ty / EXPLORED_BLOCK);
+}
 
 } // namespace
 
@@ -72,6 +87,32 @@ void CompassMarkersExploredRect (const MathRect & mapRect, int32_t out[4]) {
     out[3] = place.y1;
 }
 
+void CompassExploreAt (const MathVec2 & pos) {
+    if (!MapIsCreated() || MapIsOwnImageMode() || MissionCliIsObserver() || !std::isfinite(pos.x) || !std::isfinite(pos.y))
+        return;
+    MapRect map = {};
+    MapGetRect(&map);
+    const MathRect mapRect = { map.x0, map.y0, map.x1, map.y1 };
+    int32_t rect[4];
+    CompassMarkersExploredRect(mapRect, rect);
+    if (!(rect[0] < rect[2] && rect[1] < rect[3]))
+        return;
+    const unsigned worldIndex = ConstMissionGetClientData(MissionCliGetMissionId()).world;
+    if (worldIndex >= CONST_WORLDS)
+        return;
+    const ConstWorldData & world = ConstWorldGetData(worldIndex);
+    constexpr int32_t BLOCKS_PER_CHUNK = (int32_t)(CONST_WORLD_CHUNK_SIZE / EXPLORED_BLOCK);
+    if (world.chunkCX <= 0 || world.chunkCY <= 0)
+        return;
+    float bx, by;
+    ExploredBlock(mapRect, rect, pos, &bx, &by);
+    // Far off the world's map the player explores nothing of it.
+    const float dimX = (float)(world.chunkCX * BLOCKS_PER_CHUNK), dimY = (float)(world.chunkCY * BLOCKS_PER_CHUNK);
+    if (!(bx >= -1 && by >= -1 && bx <= dimX && by <= dimY))
+        return;
+    (void)CharCliMapExploreAround((unsigned)dimX, (unsigned)dimY, (int32_t)bx, (int32_t)by);
+}
+
 void CompassMarkersInit (CompassMarkers * m, const MathRect & rect, const MathRect & mapRect, const int32_t exploredRect[4]) {
     *m = {};
     m->rect = rect;
@@ -89,17 +130,10 @@ bool CompassMarkersExplored (const CompassMarkers & m, uint32_t flags, const Mat
     CharCliGetMapDims(dims);
     if (!dims[0])
         return true;
-    const int32_t * e = m.exploredRect;
-    float tx = (float)e[0];
-    float ty = (float)e[1];
-    if (e[0] < e[2] && e[1] < e[3]) {
-        tx += (pos.x - m.mapRect.x0) / 96.0f;
-        ty += (m.mapRect.y1 - pos.y) / 96.0f;
-    }
+    float bx, by;
+    ExploredBlock(m.mapRect, m.exploredRect, pos, &bx, &by);
     // A position west or north of the explored map, or past it, is
     // unexplored.
-    const float bx = std::floor(tx / EXPLORED_BLOCK);
-    const float by = std::floor(ty / EXPLORED_BLOCK);
     if (!(bx >= 0 && by >= 0 && bx < (float)dims[0] && by < (float)dims[1]))
         return false;
     const uint64_t bit = (uint64_t)dims[0] * (uint64_t)by + (uint64_t)bx;
