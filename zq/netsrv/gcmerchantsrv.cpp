@@ -102,6 +102,47 @@ bool ReadSide (uint32_t gold, uint32_t count, const uint32_t (&ids)[CHAR_MAX_TRA
     return true;
 }
 
+// The player's things: the bag, what it holds and the gold; the first
+// time, as the character starts (two items of its own and MERCHANT_GOLD).
+void SendCarried (GcSrvMerchant & m, MsgConn * conn) {
+    if (!m.carried) {
+        m.carried = true;
+        m.gold = MERCHANT_GOLD;
+        m.nextItem = MERCHANT_FIRST_BOUGHT;
+        m.items.clear();
+        for (unsigned i = 0; i < std::size(s_carried); ++i)
+            m.items[s_carried[i].item] = { i, s_carried[i].quantity, i, 0, 0, {} };
+    }
+    const ItemMsgBag bag = { ITEM_MSG_BAG, 0, MERCHANT_BAG, 0, MERCHANT_BAG_SLOTS };
+    MsgConnSend(conn, sizeof(bag), &bag);
+    for (const auto & [id, item] : m.items) {
+        if (item.good == MERCHANT_GIVEN) {
+            const Good g = { id, item.type, item.flags, 1, 1, item.name.c_str(), 0 };
+            SendItem(conn, g, id, 0, item.position, item.quantity);
+        } else
+            SendItem(conn, GoodAt(item.good), id, 0, item.position, item.quantity);
+    }
+    SendGold(conn, m.gold);
+}
+
+// Every character enters a map with its things, kept while the server
+// runs and the same character plays (a purchase stays bought across
+// travel); another character starts with its own.
+void OnEnterCarried (GcSrvClient * client, MsgConn * conn) {
+    GcSrvMerchant & m = client->srv->merchant;
+    if (m.owner != client->stay.character) {
+        m = {};
+        m.owner = client->stay.character;
+    }
+    SendCarried(m, conn);
+    MsgConnFlush(conn);
+}
+
+struct Hooks {
+    Hooks() { GcSrvWorldAddHooks(OnEnterCarried, nullptr); }
+};
+const Hooks s_hooks;
+
 } // namespace
 
 bool GcSrvOpenMerchant (GcSrv * srv, uint32_t vendorAgent) {
@@ -110,21 +151,12 @@ bool GcSrvOpenMerchant (GcSrv * srv, uint32_t vendorAgent) {
     if (!c || !MsgConnIsEstablished(c->conn))
         return false;
     MsgConn * conn = c->conn;
-    // The player's things as they were: the bag, its two items, the gold.
+    // The player's things as they are now, then the merchant's goods.
     GcSrvMerchant & m = srv->merchant;
-    m = {};
     m.open = true;
-    m.gold = MERCHANT_GOLD;
-    m.nextItem = MERCHANT_FIRST_BOUGHT;
-    const ItemMsgBag bag = { ITEM_MSG_BAG, 0, MERCHANT_BAG, 0, MERCHANT_BAG_SLOTS };
-    MsgConnSend(conn, sizeof(bag), &bag);
-    for (unsigned i = 0; i < std::size(s_carried); ++i) {
-        SendItem(conn, s_carried[i], s_carried[i].item, 0, i, s_carried[i].quantity);
-        m.items[s_carried[i].item] = { i, s_carried[i].quantity, i };
-    }
+    SendCarried(m, conn);
     for (const Good & g : s_goods)
         SendItem(conn, g, g.item, ITEM_BAG_SLOTS, 0, 1);
-    SendGold(conn, m.gold);
     // Its services: it sells its goods, buys, and customizes an item.
     static const uint32_t s_kinds[][2] = { { CHAR_TRANSACTION_BUY, 0 }, { CHAR_TRANSACTION_SELL, 0 }, { CHAR_TRANSACTION_CUSTOMIZE, GC_SRV_MERCHANT_CUSTOMIZE_PRICE } };
     for (unsigned k = 0; k < std::size(s_kinds); ++k) {
@@ -155,7 +187,7 @@ bool GcSrvGiveItem (GcSrv * srv, uint32_t item, uint32_t type, uint32_t flags, u
     if (std::any_of(m.items.begin(), m.items.end(), [position] (const auto & e) { return e.second.position == position; }))
         return false;
     const Good g = { item, type, flags, 1, 1, name, 0 };
-    m.items[item] = { MERCHANT_GIVEN, 1, position };
+    m.items[item] = { MERCHANT_GIVEN, 1, position, type, flags, name ? name : L"" };
     SendItem(c->conn, g, item, 0, position, 1);
     MsgConnFlush(c->conn);
     return true;
@@ -192,7 +224,7 @@ void GcSrvMerchantOnTransaction (GcSrv * srv, MsgConn * conn, uint32_t code, con
             while (std::any_of(m.items.begin(), m.items.end(), [position] (const auto & e) { return e.second.position == position; }))
                 ++position;
             const uint32_t quantity = received.quantities[i] ? received.quantities[i] : 1;
-            m.items[m.nextItem] = { (unsigned)(g - s_goods) + (unsigned)std::size(s_carried), quantity, position };
+            m.items[m.nextItem] = { (unsigned)(g - s_goods) + (unsigned)std::size(s_carried), quantity, position, 0, 0, {} };
             SendItem(conn, *g, m.nextItem++, 0, position, quantity);
         }
     } else if (kind == CHAR_TRANSACTION_SELL) {

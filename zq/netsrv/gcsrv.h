@@ -87,7 +87,8 @@ void GcSrvSetVendorPrice (GcSrv * srv, uint32_t itemId, uint32_t price);
 // A merchant of the server's own, as a scripted run meets it: the player
 // carries a bag with two items of the server's (GC_SRV_MERCHANT_ITEM and
 // the next id, a stack of five stones and a customizable staff) and 500
-// gold, and the merchant, the vendor agent, offers its goods (three items
+// gold, which every character is sent as it enters a map (kept while the
+// server runs and the same character plays), and the merchant, the vendor agent, offers its goods (three items
 // from GC_SRV_MERCHANT_ITEM + 0x10, values 5, 8 and 60), buys, and
 // customizes an item for GC_SRV_MERCHANT_CUSTOMIZE_PRICE gold: three
 // service descriptions, the first starting a new interaction. Transactions

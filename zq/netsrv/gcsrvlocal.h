@@ -132,8 +132,14 @@ struct GcSrvMerchantItem {
     unsigned good;
     uint32_t quantity;
     uint32_t position;
+    // An item a script gave (GcSrvGiveItem): its type, data flags and name.
+    uint32_t type = 0;
+    uint32_t flags = 0;
+    std::wstring name;
 };
 struct GcSrvMerchant {
+    bool carried = false; // the player's things set up (at its first entry)
+    std::wstring owner; // the character whose things they are
     bool open = false;
     uint32_t gold = 0;
     uint32_t nextItem = 0;

@@ -657,6 +657,36 @@ TEST_F(GcWorld, TheMapsServedAreThePlacesTheCharacterMayTravelTo) {
     });
 }
 
+// A character enters the map with its things: the bag, its stones and
+// staff, and its gold; the server keeps them for the character while it
+// runs, and another character starts with its own.
+TEST_F(GcWorld, ACharacterEntersWithItsBagAndGold) {
+    m_auth = GcSrvStartAuth(0, "account player@example.test secret\n");
+    ASSERT_TRUE(m_auth);
+    GcSrvSetGameServer(m_auth, m_srv);
+    ASSERT_EQ(GcSrvSetMaps(m_srv, "77 500\n"), 1u);
+    {
+        // What the character had from an earlier entry, and another's.
+        CCritSectLock lock(&m_srv->lock);
+        m_srv->merchant.carried = true;
+        m_srv->merchant.owner = L"Someone Else";
+        m_srv->merchant.gold = 7;
+    }
+    ASSERT_NO_FATAL_FAILURE(EnterByPlayKey());
+    ASSERT_TRUE(Pump([] { return ItemCliGetGold() == 500 && ItemCliGetBagItemCount(0) == 2; }));
+    In(m_context, [] {
+        uint32_t items[20] = {};
+        ASSERT_EQ(ItemCliGetBagSlotItems(0, items, 20), 20u);
+        EXPECT_EQ(items[0], GC_SRV_MERCHANT_ITEM + 0);
+        EXPECT_EQ(items[1], GC_SRV_MERCHANT_ITEM + 1);
+        EXPECT_EQ(ItemCliGetQuantity(GC_SRV_MERCHANT_ITEM + 0), 5u);
+    });
+    CCritSectLock lock(&m_srv->lock);
+    EXPECT_EQ(m_srv->merchant.owner, L"Rin Vale");
+    EXPECT_EQ(m_srv->merchant.items.size(), 2u);
+    EXPECT_FALSE(m_srv->merchant.open);
+}
+
 // A character handed over to another map keeps its level and profession:
 // the play key of the next server carries them, as the first one did.
 TEST_F(GcWorld, AHandOverKeepsTheCharactersLevelAndProfession) {
