@@ -91,6 +91,12 @@ void FreeRecord (DxBufferAllocator * allocator, DxBufferAlloc * alloc) {
     allocator->spare.push_back(alloc);
 }
 
+// A one-frame ring's fill back to its start; the next lock discards.
+void StartOver (DxBuffer * buffer) {
+    buffer->fill = 0;
+    buffer->discardPending = true;
+}
+
 DxBufferAlloc * NewRecord (DxBufferAllocator * allocator) {
     if (allocator->spare.empty())
         return new DxBufferAlloc{};
@@ -126,6 +132,10 @@ DxBufferAlloc * IDxBufferAlloc (DxBufferAllocator * allocator, DxContext * conte
         for (DxBuffer * candidate : shared) {
             if (candidate->transient != int32_t(transient))
                 continue;
+            // A ring holding nothing of this frame starts over rather than
+            // leaving its room unused.
+            if (transient && !candidate->frameBytes && size > candidate->size - candidate->fill && size <= candidate->size)
+                StartOver(candidate);
             uint32_t padding = (stride - candidate->fill % stride) % stride;
             if (size + padding <= candidate->size - candidate->fill) {
                 buffer = candidate;
@@ -146,6 +156,8 @@ DxBufferAlloc * IDxBufferAlloc (DxBufferAllocator * allocator, DxContext * conte
             alloc->reserved = size;
         }
         buffer->fill += alloc->reserved;
+        if (transient)
+            buffer->frameBytes += alloc->reserved;
     } else {
         buffer = CreateBuffer(allocator, context, vertices, size, transient);
         if (!buffer) {
@@ -178,7 +190,7 @@ void * IDxBufferLock (DxContext * context, DxBufferAlloc * alloc) {
     DWORD flags;
     if (context->adapter.compatFlags & 0x100)
         flags = 0;
-    else if (buffer->transient && buffer->lastLockedFrame != allocator->frame)
+    else if (buffer->transient && buffer->discardPending)
         flags = D3DLOCK_DISCARD | D3DLOCK_NOSYSLOCK;
     else
         flags = D3DLOCK_NOOVERWRITE | D3DLOCK_NOSYSLOCK;
@@ -191,6 +203,8 @@ void * IDxBufferLock (DxContext * context, DxBufferAlloc * alloc) {
     if (FAILED(hr))
         return nullptr;
     buffer->lastLockedFrame = allocator->frame;
+    if (flags & D3DLOCK_DISCARD)
+        buffer->discardPending = false;
     return bits;
 }
 
@@ -247,7 +261,11 @@ void IDxBufferFrame (DxContext * context) {
         if (allocator->frame - buffer->lastUsedFrame >= DX_BUFFER_IDLE_FRAMES) {
             DestroyBuffer(allocator, buffer);
         } else if (buffer->transient) {
-            buffer->fill = buffer->allocatedBytes = 0;
+            // Room for half as much again as this frame's data, or the
+            // ring starts over.
+            if (buffer->frameBytes && buffer->size - buffer->fill < buffer->frameBytes + buffer->frameBytes / 2)
+                StartOver(buffer);
+            buffer->allocatedBytes = buffer->frameBytes = 0;
         } else if (buffer->fill > (buffer->size * 3 >> 2) && buffer->allocatedBytes < (buffer->size >> 2)) {
             Orphan(buffer);
             buffer->fill = buffer->allocatedBytes = 0;

@@ -979,19 +979,56 @@ TEST_F(Dx9Device, BuffersPlaceShareAndRecycle) {
     memset(bytes, 0x5a, i->used);
     IDxBufferUnlock(i);
 
-    // The tick frees one-frame data and empties its buffer; the next
-    // frame's one-frame data takes the same record and place again, so a
-    // steady frame makes no new record.
+    // The tick frees one-frame data; the next frame's one-frame data takes
+    // the same record, so a steady frame makes no new record, and goes on
+    // after the frame before's in the same buffer, locked without a
+    // discard while the ring has room.
     DxBuffer * transientBuffer = t->owner;
+    EXPECT_FALSE(transientBuffer->discardPending);
     IDxBufferFrame(context);
-    EXPECT_EQ(transientBuffer->fill, 0u);
     EXPECT_TRUE(transientBuffer->allocations.empty());
+    EXPECT_EQ(transientBuffer->fill, 120u);
     IDx9::DxBufferAlloc * again = IDxBufferAlloc(allocator, context, true, 12, 10, true);
     EXPECT_EQ(again, t);
     EXPECT_EQ(again->owner, transientBuffer);
-    EXPECT_EQ(again->offset, 0u);
+    EXPECT_EQ(again->offset, 120u);
+    EXPECT_TRUE(IDxBufferLock(context, again));
+    IDxBufferUnlock(again);
+    EXPECT_FALSE(transientBuffer->discardPending);
+    IDxBufferFrame(context);
+    EXPECT_EQ(transientBuffer->fill, 240u);
+    // A frame whose data would leave less than half as much again starts
+    // the ring over: the next data at its start, the next lock discarding.
+    IDx9::DxBufferAlloc * most = IDxBufferAlloc(allocator, context, true, 4, 40000, true);
+    ASSERT_TRUE(most);
+    EXPECT_EQ(most->owner, transientBuffer);
+    EXPECT_EQ(most->offset, 240u);
     IDxBufferFrame(context);
     EXPECT_EQ(transientBuffer->fill, 0u);
+    EXPECT_TRUE(transientBuffer->discardPending);
+    again = IDxBufferAlloc(allocator, context, true, 12, 10, true);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->owner, transientBuffer);
+    EXPECT_EQ(again->offset, 0u);
+    EXPECT_TRUE(IDxBufferLock(context, again));
+    IDxBufferUnlock(again);
+    EXPECT_FALSE(transientBuffer->discardPending);
+    // A frame's first data that does not fit in what is left starts the
+    // ring over too, in place of a new buffer; later data of the same frame
+    // never overwrites the frame's own.
+    IDxBufferFrame(context);
+    ASSERT_TRUE(IDxBufferAlloc(allocator, context, true, 4, 25000, true));
+    IDxBufferFrame(context);
+    EXPECT_EQ(transientBuffer->fill, 100120u);
+    IDx9::DxBufferAlloc * tail = IDxBufferAlloc(allocator, context, true, 4, 43000, true);
+    ASSERT_TRUE(tail);
+    EXPECT_EQ(tail->owner, transientBuffer);
+    EXPECT_EQ(tail->offset, 0u);
+    EXPECT_TRUE(transientBuffer->discardPending);
+    IDx9::DxBufferAlloc * over = IDxBufferAlloc(allocator, context, true, 4, 25000, true);
+    ASSERT_TRUE(over);
+    EXPECT_NE(over->owner, transientBuffer);
+    IDxBufferFrame(context);
 
     // A released dedicated allocation takes its buffer with it.
     IDxBufferAllocRelease(allocator, big);

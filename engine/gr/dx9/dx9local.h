@@ -323,6 +323,13 @@ struct DxBuffer {
     uint32_t lastLockedFrame;
     uint32_t size;
     bool shared;
+    // One-frame buffers are rings: each frame's data goes on after the
+    // frame before's, locked without discarding, and only when the ring
+    // starts over is the next lock a discarding one (the driver's fresh
+    // memory; under Wine each discard is a heap allocation). frameBytes is
+    // what the frame has taken so far.
+    bool discardPending;
+    uint32_t frameBytes;
     std::vector<IDx9::DxBufferAlloc *> allocations;
 };
 struct DxBufferAllocator {
