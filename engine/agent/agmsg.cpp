@@ -111,8 +111,8 @@ bool ClientFollows (uint32_t id) {
     return !AgentTrackIsControlled(id);
 }
 
-// The longest record of the channel, in words: a record is read into a
-// buffer of this size, zero past its own bytes.
+// A record is read into a buffer with room for the channel's longest (the
+// creation's 29 words), zero past its own bytes.
 constexpr unsigned RECORD_WORDS = 32;
 using RecordBuffer = uint32_t[RECORD_WORDS];
 

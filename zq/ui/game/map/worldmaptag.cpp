@@ -246,7 +246,7 @@ void MapInfoUpdate (FrameId panel, unsigned mission) {
         }
         FrameShow(tabard, record ? 1 : 0);
     }
-    FrameUpdateLayout(panel);
+    FrameInvalidateLayout(panel);
 }
 
 // The ports across the sea from a port's world; none for other places.
@@ -497,6 +497,8 @@ int32_t GmMapInfoProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         case FRAME_MSG_LAYOUT:
             if (const auto * layout = static_cast<const FrameMsgLayout *>(msg))
                 PanelLayout(hdr.frameId, layout->width, layout->height, nullptr);
+            if (!FrameIsDestroying(hdr.frameId))
+                FrameNotifyParent(hdr.frameId, MAP_PANEL_NOTIFY_LAID_OUT, 0, nullptr);
             break;
         case FRAME_MSG_CHILD_NOTIFY: {
             const auto * notify = static_cast<const FrameNotify *>(msg);
