@@ -9,6 +9,7 @@
 #include "engine/agent/agint.h"
 
 #include "net/msg/msg.h"
+#include "net/msg/msgrecord.h"
 
 #include "base/rtl/log.h"
 #include "base/rtl/math.h"
@@ -110,116 +111,154 @@ bool ClientFollows (uint32_t id) {
     return !AgentTrackIsControlled(id);
 }
 
-bool Handle (const uint32_t * w) {
+// A record is read into a buffer with room for the channel's longest (the
+// creation's 29 words), zero past its own bytes.
+constexpr unsigned RECORD_WORDS = 32;
+using RecordBuffer = uint32_t[RECORD_WORDS];
+
+template <class T>
+T Read (const RecordBuffer & w) {
+    static_assert(sizeof(T) <= sizeof(RecordBuffer));
+    return MsgRecordCopy<T>(w, sizeof(w));
+}
+
+bool ValidDirection (const AgentMsgSetDirectionRec & m) {
+    return std::isfinite(m.x) && std::isfinite(m.y) && m.facing <= AGENT_FACING_MASK;
+}
+
+bool ValidSpeed (const AgentMsgSetSpeedRec & m) {
+    return m.moveSpeed >= AGENT_MIN_MOVE_SPEED && m.moveSpeed <= AGENT_MAX_MOVE_SPEED && m.facing <= AGENT_FACING_MASK;
+}
+
+bool ValidRotation (const AgentMsgRotateRec & m) {
+    return (std::isinf(m.angle) || (m.angle >= -PI && m.angle <= PI)) && m.rate > 0 && std::isfinite(m.rate);
+}
+
+bool Handle (const RecordBuffer & w) {
     AgentContext & ctx = AgentCtx();
     const unsigned code = w[0];
     Agent * s = nullptr;
     Agent * c = nullptr;
     switch (code) {
         case AGENT_MSG_TIME: {
-            if ((int32_t)w[1] < 0)
+            const auto m = Read<AgentMsgTimeRec>(w);
+            if ((int32_t)m.ms < 0)
                 return Refuse(code, 0, "negative elapsed time");
             AgentTimerQueue & sync = ctx.world[WORLD_SYNC].timerQueue;
             if (sync.m_advancing)
                 return Refuse(code, 0, "time message inside the sync world's advance");
-            AgentTimerQueueAdvance(sync, w[1]);
+            AgentTimerQueueAdvance(sync, m.ms);
             AgentTrackOnTimeMessage();
             return true;
         }
-        case AGENT_MSG_TIME_BASE:
+        case AGENT_MSG_TIME_BASE: {
+            const auto m = Read<AgentMsgTimeRec>(w);
             if (ctx.world[WORLD_SYNC].timerQueue.m_advancing || ctx.world[WORLD_CLIENT].timerQueue.m_advancing)
                 return Refuse(code, 0, "time base inside an advance");
             // Notifications still pending are delivered at the old time.
             AgentNotifyDispatch();
             ctx.timeOffset = 0;
             ctx.lag = 0;
-            AgentTimerQueueSetTime(ctx.world[WORLD_CLIENT].timerQueue, w[1]);
-            AgentTimerQueueSetTime(ctx.world[WORLD_SYNC].timerQueue, w[1]);
+            AgentTimerQueueSetTime(ctx.world[WORLD_CLIENT].timerQueue, m.ms);
+            AgentTimerQueueSetTime(ctx.world[WORLD_SYNC].timerQueue, m.ms);
             return true;
-        case AGENT_MSG_CREATE: {
-            AgentMsgCreateRec m;
-            std::memcpy(&m, w, sizeof(m));
-            return AgentCreate(m);
         }
-        case AGENT_MSG_REMOVE:
-            if (!FindBoth(code, w[1], &s, &c))
+        case AGENT_MSG_CREATE:
+            return AgentCreate(Read<AgentMsgCreateRec>(w));
+        case AGENT_MSG_REMOVE: {
+            const auto m = Read<AgentMsgAgentRec>(w);
+            if (!FindBoth(code, m.agent, &s, &c))
                 return false;
             AgentRemove(s);
             AgentRemove(c);
             return true;
-        case AGENT_MSG_NOTIFY:
-            if (!w[1]) {
+        }
+        case AGENT_MSG_NOTIFY: {
+            const auto m = Read<AgentMsgValueRec>(w);
+            if (!m.agent) {
                 AgentUpdate(false);
                 return true;
             }
-            s = w[1] < AGENT_ID_LIMIT ? AgentFind(WORLD_SYNC, w[1]) : nullptr;
+            s = m.agent < AGENT_ID_LIMIT ? AgentFind(WORLD_SYNC, m.agent) : nullptr;
             if (s)
-                AgentNotifyPost(AGENT_NOTIFY_CUSTOM, w[1], w[1], w[2]);
+                AgentNotifyPost(AGENT_NOTIFY_CUSTOM, m.agent, m.agent, m.value);
             return true;
+        }
         case AGENT_MSG_CHECK: {
-            s = w[1] < AGENT_ID_LIMIT ? AgentFind(WORLD_SYNC, w[1]) : nullptr;
+            const auto m = Read<AgentMsgValueRec>(w);
+            s = m.agent < AGENT_ID_LIMIT ? AgentFind(WORLD_SYNC, m.agent) : nullptr;
             if (!s)
-                return Refuse(code, w[1], "no such agent");
-            uint32_t hash = 0, bits;
+                return Refuse(code, m.agent, "no such agent");
+            uint32_t hash = 0;
             const float v[4] = { s->m_point.x, s->m_point.y, s->m_velocity[0], s->m_velocity[1] };
-            for (float f : v) {
-                std::memcpy(&bits, &f, sizeof(bits));
-                hash ^= bits;
-            }
+            for (float f : v)
+                hash ^= MathFloatBits(f);
             hash ^= s->m_point.plane;
-            if (hash != w[2] && !ctx.syncCheckOff)
-                LogMsg(2, "Agent %u position out of sync with server", w[1]);
+            if (hash != m.value && !ctx.syncCheckOff)
+                LogMsg(2, "Agent %u position out of sync with server", m.agent);
             return true;
         }
         default:
             break;
     }
-    if (!FindBoth(code, w[1], &s, &c))
+    const uint32_t agent = Read<AgentMsgAgentRec>(w).agent;
+    if (!FindBoth(code, agent, &s, &c))
         return false;
-    const bool follows = ClientFollows(w[1]);
+    const bool follows = ClientFollows(agent);
     switch (code) {
         case AGENT_MSG_SET_DEF_VALUE:
-            s->m_defValue = c->m_defValue = w[2];
+            s->m_defValue = c->m_defValue = Read<AgentMsgValueRec>(w).value;
             return true;
-        case AGENT_MSG_SET_DIRECTION:
-            if (!std::isfinite(MathBitsFloat(w[2])) || !std::isfinite(MathBitsFloat(w[3])) || w[4] > AGENT_FACING_MASK)
-                return Refuse(code, w[1], "direction or facing");
-            s->SetDirection(MathBitsFloat(w[2]), MathBitsFloat(w[3]), w[4]);
+        case AGENT_MSG_SET_DIRECTION: {
+            const auto m = Read<AgentMsgSetDirectionRec>(w);
+            if (!ValidDirection(m))
+                return Refuse(code, agent, "direction or facing");
+            s->SetDirection(m.x, m.y, m.facing);
             if (follows)
-                c->SetDirection(MathBitsFloat(w[2]), MathBitsFloat(w[3]), w[4]);
+                c->SetDirection(m.x, m.y, m.facing);
             return true;
-        case AGENT_MSG_SET_FLAGS:
-            s->SetFlags(w[2] & 0xFF);
-            c->SetFlags(w[2] & 0xFF);
+        }
+        case AGENT_MSG_SET_FLAGS: {
+            const uint32_t flags = Read<AgentMsgValueRec>(w).value & 0xFF;
+            s->SetFlags(flags);
+            c->SetFlags(flags);
             return true;
-        case AGENT_MSG_SET_MAX_SPEED:
-            if (!std::isfinite(MathBitsFloat(w[2])) || MathBitsFloat(w[2]) < 0 || MathBitsFloat(w[2]) > AGENT_MAX_SPEED)
-                return Refuse(code, w[1], "max speed");
-            s->SetMaxSpeed(MathBitsFloat(w[2]));
-            c->SetMaxSpeed(MathBitsFloat(w[2]));
+        }
+        case AGENT_MSG_SET_MAX_SPEED: {
+            const float maxSpeed = Read<AgentMsgSetMaxSpeedRec>(w).maxSpeed;
+            if (!std::isfinite(maxSpeed) || maxSpeed < 0 || maxSpeed > AGENT_MAX_SPEED)
+                return Refuse(code, agent, "max speed");
+            s->SetMaxSpeed(maxSpeed);
+            c->SetMaxSpeed(maxSpeed);
             return true;
+        }
         case AGENT_MSG_STOP:
             s->StopMovement();
             c->StopMovement();
             return true;
         case AGENT_MSG_MOVE:
         case AGENT_MSG_MOVE_TO_AGENT: {
-            const AgentPoint target = { MathBitsFloat(w[2]), MathBitsFloat(w[3]), w[4], 0 };
+            // A move's record reads as a move to agent 0.
+            const auto m = Read<AgentMsgMoveToAgentRec>(w);
+            const AgentPoint target = { m.x, m.y, m.plane, 0 };
             if (!AgentPointInside(target))
-                return Refuse(code, w[1], "target outside the world");
-            s->MoveTo(target, code == AGENT_MSG_MOVE_TO_AGENT ? w[6] : 0, (int)w[5]);
+                return Refuse(code, agent, "target outside the world");
+            s->MoveTo(target, code == AGENT_MSG_MOVE_TO_AGENT ? m.targetAgent : 0, (int)m.currentPlane);
             return true;
         }
-        case AGENT_MSG_SET_SPEED:
-            if (!(MathBitsFloat(w[2]) >= AGENT_MIN_MOVE_SPEED && MathBitsFloat(w[2]) <= AGENT_MAX_MOVE_SPEED) || w[3] > AGENT_FACING_MASK)
-                return Refuse(code, w[1], "speed or facing");
-            s->SetSpeed(MathBitsFloat(w[2]), w[3]);
+        case AGENT_MSG_SET_SPEED: {
+            const auto m = Read<AgentMsgSetSpeedRec>(w);
+            if (!ValidSpeed(m))
+                return Refuse(code, agent, "speed or facing");
+            s->SetSpeed(m.moveSpeed, m.facing);
             return true;
+        }
         case AGENT_MSG_SET_POINT: {
-            const AgentPoint p = { MathBitsFloat(w[2]), MathBitsFloat(w[3]), w[4], 0 };
+            const auto m = Read<AgentMsgSetPointRec>(w);
+            const AgentPoint p = { m.x, m.y, m.plane, 0 };
             if (!AgentPointInside(p))
-                return Refuse(code, w[1], "point outside the world");
-            AgentReleaseControl(w[1]);
+                return Refuse(code, agent, "point outside the world");
+            AgentReleaseControl(agent);
             s->SetPoint(p);
             c->SetPoint(p);
             return true;
@@ -230,71 +269,82 @@ bool Handle (const uint32_t * w) {
                 c->StopRotation();
             return true;
         case AGENT_MSG_ROTATE: {
-            const float angle = MathBitsFloat(w[2]), rate = MathBitsFloat(w[3]);
-            if (!(std::isinf(angle) || (angle >= -PI && angle <= PI)) || !(rate > 0) || !std::isfinite(rate))
-                return Refuse(code, w[1], "angle or rate");
-            s->Rotate(angle, rate);
+            const auto m = Read<AgentMsgRotateRec>(w);
+            if (!ValidRotation(m))
+                return Refuse(code, agent, "angle or rate");
+            s->Rotate(m.angle, m.rate);
             if (follows)
-                c->Rotate(angle, rate);
+                c->Rotate(m.angle, m.rate);
             return true;
         }
-        case AGENT_MSG_SET_TEAM_TOKEN:
-            s->SetTeamToken(w[2]);
-            c->SetTeamToken(w[2]);
+        case AGENT_MSG_SET_TEAM_TOKEN: {
+            const uint32_t token = Read<AgentMsgValueRec>(w).value;
+            s->SetTeamToken(token);
+            c->SetTeamToken(token);
             return true;
+        }
         default:
-            return Refuse(code, w[1], "unknown message");
+            return Refuse(code, agent, "unknown message");
     }
 }
 
 // One deferred command to the sync world's agent; false (logged) when it
 // cannot apply.
-bool ApplyUpdate (const uint32_t * w, uint32_t userValue) {
+bool ApplyUpdate (const RecordBuffer & w, uint32_t userValue) {
     const unsigned code = w[0];
-    Agent * s = w[1] < AGENT_ID_LIMIT ? AgentFind(WORLD_SYNC, w[1]) : nullptr;
+    const uint32_t agent = Read<AgentMsgAgentRec>(w).agent;
+    Agent * s = agent < AGENT_ID_LIMIT ? AgentFind(WORLD_SYNC, agent) : nullptr;
     if (!s || (s->m_flags & INTERNAL_FLAG_DESTROYING))
-        return Refuse(code, w[1], "no such agent");
+        return Refuse(code, agent, "no such agent");
     switch (code) {
         case AGENT_MSG_REMOVE:
             AgentRemove(s);
             return true;
-        case AGENT_MSG_SET_DIRECTION:
-            if (!std::isfinite(MathBitsFloat(w[2])) || !std::isfinite(MathBitsFloat(w[3])) || w[4] > AGENT_FACING_MASK)
-                return Refuse(code, w[1], "direction or facing");
-            s->SetDirection(MathBitsFloat(w[2]), MathBitsFloat(w[3]), w[4]);
+        case AGENT_MSG_SET_DIRECTION: {
+            const auto m = Read<AgentMsgSetDirectionRec>(w);
+            if (!ValidDirection(m))
+                return Refuse(code, agent, "direction or facing");
+            s->SetDirection(m.x, m.y, m.facing);
             return true;
+        }
         case AGENT_MSG_SET_FLAGS:
-            s->SetFlags(w[2] & 0xFF);
+            s->SetFlags(Read<AgentMsgValueRec>(w).value & 0xFF);
             return true;
-        case AGENT_MSG_SET_MAX_SPEED:
-            if (!std::isfinite(MathBitsFloat(w[2])) || MathBitsFloat(w[2]) < 0)
-                return Refuse(code, w[1], "max speed");
-            s->SetMaxSpeed(MathBitsFloat(w[2]));
+        case AGENT_MSG_SET_MAX_SPEED: {
+            const float maxSpeed = Read<AgentMsgSetMaxSpeedRec>(w).maxSpeed;
+            if (!std::isfinite(maxSpeed) || maxSpeed < 0)
+                return Refuse(code, agent, "max speed");
+            s->SetMaxSpeed(maxSpeed);
             return true;
+        }
         case AGENT_MSG_STOP:
             s->m_moveUserValue = userValue;
             s->StopMovement();
             return true;
         case AGENT_MSG_MOVE:
         case AGENT_MSG_MOVE_TO_AGENT: {
-            const AgentPoint target = { MathBitsFloat(w[2]), MathBitsFloat(w[3]), w[4], 0 };
+            const auto m = Read<AgentMsgMoveToAgentRec>(w);
+            const AgentPoint target = { m.x, m.y, m.plane, 0 };
             if (!AgentPointInside(target))
-                return Refuse(code, w[1], "target outside the world");
+                return Refuse(code, agent, "target outside the world");
             s->m_moveUserValue = userValue;
-            s->MoveTo(target, code == AGENT_MSG_MOVE_TO_AGENT ? w[6] : 0, (int)w[5]);
+            s->MoveTo(target, code == AGENT_MSG_MOVE_TO_AGENT ? m.targetAgent : 0, (int)m.currentPlane);
             return true;
         }
-        case AGENT_MSG_SET_SPEED:
-            if (!(MathBitsFloat(w[2]) >= AGENT_MIN_MOVE_SPEED && MathBitsFloat(w[2]) <= AGENT_MAX_MOVE_SPEED) || w[3] > AGENT_FACING_MASK)
-                return Refuse(code, w[1], "speed or facing");
-            s->SetSpeed(MathBitsFloat(w[2]), w[3]);
+        case AGENT_MSG_SET_SPEED: {
+            const auto m = Read<AgentMsgSetSpeedRec>(w);
+            if (!ValidSpeed(m))
+                return Refuse(code, agent, "speed or facing");
+            s->SetSpeed(m.moveSpeed, m.facing);
             return true;
+        }
         case AGENT_MSG_SET_POINT: {
-            const AgentPoint p = { MathBitsFloat(w[2]), MathBitsFloat(w[3]), w[4], 0 };
+            const auto m = Read<AgentMsgSetPointRec>(w);
+            const AgentPoint p = { m.x, m.y, m.plane, 0 };
             if (s->m_teleportQueueCount)
                 --s->m_teleportQueueCount;
             if (!AgentPointInside(p))
-                return Refuse(code, w[1], "point outside the world");
+                return Refuse(code, agent, "point outside the world");
             s->SetPoint(p);
             return true;
         }
@@ -303,18 +353,18 @@ bool ApplyUpdate (const uint32_t * w, uint32_t userValue) {
             s->StopRotation();
             return true;
         case AGENT_MSG_ROTATE: {
-            const float angle = MathBitsFloat(w[2]), rate = MathBitsFloat(w[3]);
-            if (!(std::isinf(angle) || (angle >= -PI && angle <= PI)) || !(rate > 0) || !std::isfinite(rate))
-                return Refuse(code, w[1], "angle or rate");
+            const auto m = Read<AgentMsgRotateRec>(w);
+            if (!ValidRotation(m))
+                return Refuse(code, agent, "angle or rate");
             s->m_rotateUserValue = userValue;
-            s->Rotate(angle, rate);
+            s->Rotate(m.angle, m.rate);
             return true;
         }
         case AGENT_MSG_SET_TEAM_TOKEN:
-            s->SetTeamToken(w[2]);
+            s->SetTeamToken(Read<AgentMsgValueRec>(w).value);
             return true;
         default:
-            return Refuse(code, w[1], "not a deferred command");
+            return Refuse(code, agent, "not a deferred command");
     }
 }
 
@@ -346,7 +396,7 @@ bool AgentUpdateQueueDispatch () {
         return false;
     uint32_t head[4];
     std::memcpy(head, queue.m_updateArray.Ptr() + queue.m_dispatchedOffset, sizeof(head));
-    uint32_t words[32] = {};
+    RecordBuffer words = {};
     const unsigned recordBytes = head[0] - 4;
     std::memcpy(words, queue.m_updateArray.Ptr() + queue.m_dispatchedOffset + sizeof(head), recordBytes);
     queue.m_dispatchedOffset += head[0] + 12;
@@ -369,7 +419,7 @@ unsigned AgentMsgRecordBytes (unsigned code) {
 }
 
 unsigned AgentMsgHandle (const void * record, unsigned bytes) {
-    uint32_t words[32] = {};
+    RecordBuffer words = {};
     if (bytes < 4) {
         LogMsg(2, "AgentMsg: a record of %u bytes refused", bytes);
         return 1;

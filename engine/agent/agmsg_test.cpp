@@ -16,35 +16,39 @@ uint32_t PositionHash (const Agent & a) {
     return MathFloatBits(a.m_point.x) ^ MathFloatBits(a.m_point.y) ^ a.m_point.plane ^ MathFloatBits(a.m_velocity[0]) ^ MathFloatBits(a.m_velocity[1]);
 }
 
+// Each server message's record size, and the record its header declares
+// for the servers that build it and the handlers that read it.
 TEST_F(AgentChannel, EveryServerMessageHasItsRecordSize) {
     struct Case {
         unsigned code, words;
+        size_t declared;
     };
     const Case cases[] = {
-        { 0x1F, 2 },
-        { 0x20, 2 },
-        { 0x21, 29 },
-        { 0x22, 2 },
-        { 0x23, 3 },
-        { 0x24, 3 },
-        { 0x25, 3 },
-        { 0x26, 5 },
-        { 0x27, 3 },
-        { 0x28, 3 },
-        { 0x29, 2 },
-        { 0x2A, 6 },
-        { 0x2B, 7 },
-        { 0x2C, 4 },
-        { 0x2D, 5 },
-        { 0x2E, 2 },
-        { 0x2F, 4 },
-        { 0x30, 3 },
-        { 0x0C, 0 },
-        { 0x31, 0 },
+        { 0x1F, 2, sizeof(AgentMsgTimeRec) },
+        { 0x20, 2, sizeof(AgentMsgTimeRec) },
+        { 0x21, 29, sizeof(AgentMsgCreateRec) },
+        { 0x22, 2, sizeof(AgentMsgAgentRec) },
+        { 0x23, 3, sizeof(AgentMsgValueRec) },
+        { 0x24, 3, sizeof(AgentMsgValueRec) },
+        { 0x25, 3, sizeof(AgentMsgValueRec) },
+        { 0x26, 5, sizeof(AgentMsgSetDirectionRec) },
+        { 0x27, 3, sizeof(AgentMsgValueRec) },
+        { 0x28, 3, sizeof(AgentMsgSetMaxSpeedRec) },
+        { 0x29, 2, sizeof(AgentMsgAgentRec) },
+        { 0x2A, 6, sizeof(AgentMsgMoveRec) },
+        { 0x2B, 7, sizeof(AgentMsgMoveToAgentRec) },
+        { 0x2C, 4, sizeof(AgentMsgSetSpeedRec) },
+        { 0x2D, 5, sizeof(AgentMsgSetPointRec) },
+        { 0x2E, 2, sizeof(AgentMsgAgentRec) },
+        { 0x2F, 4, sizeof(AgentMsgRotateRec) },
+        { 0x30, 3, sizeof(AgentMsgValueRec) },
+        { 0x0C, 0, 0 },
+        { 0x31, 0, 0 },
     };
     for (const Case & k : cases) {
         SCOPED_TRACE(k.code);
         EXPECT_EQ(AgentMsgRecordBytes(k.code), k.words * 4);
+        EXPECT_EQ(k.declared, k.words * 4);
         if (k.words) {
             EXPECT_EQ(MsgRecvRecordBytes(MSG_PROTOCOL_GAME, k.code), k.words * 4);
         }

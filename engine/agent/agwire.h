@@ -1,6 +1,7 @@
 // The agent channel's records as the wire carries them (net/PROTOCOL.md):
-// the message codes of the server's messages and the creation record, read
-// by the agent worlds and written by the game servers.
+// the message codes of the server's messages and their records as the
+// message layer hands them over (the code, then a slot a field, two for a
+// vector), read by the agent worlds and written by the game servers.
 #pragma once
 
 #include <cstdint>
@@ -54,6 +55,72 @@ constexpr unsigned AGENT_MSG_SET_POINT = 0x2D;
 constexpr unsigned AGENT_MSG_STOP_ROTATION = 0x2E;
 constexpr unsigned AGENT_MSG_ROTATE = 0x2F;
 constexpr unsigned AGENT_MSG_SET_TEAM_TOKEN = 0x30;
+
+// Time (elapsed ms) and time base (the clock's ms).
+struct AgentMsgTimeRec {
+    uint32_t id;
+    uint32_t ms;
+};
+// A message of one agent alone: remove, stop, stop rotation.
+struct AgentMsgAgentRec {
+    uint32_t id;
+    uint32_t agent;
+};
+// A message of one agent and one word: notify (its value), check (the
+// position hash), def value, flags (the low 8 bits) and team token.
+struct AgentMsgValueRec {
+    uint32_t id;
+    uint32_t agent;
+    uint32_t value;
+};
+struct AgentMsgSetDirectionRec {
+    uint32_t id;
+    uint32_t agent;
+    float x, y;
+    uint32_t facing;
+};
+struct AgentMsgSetMaxSpeedRec {
+    uint32_t id;
+    uint32_t agent;
+    float maxSpeed;
+};
+// A move to a point (the target's plane, then the plane the agent moves
+// on); a move to an agent has the agent after them.
+struct AgentMsgMoveRec {
+    uint32_t id;
+    uint32_t agent;
+    float x, y;
+    uint32_t plane;
+    uint32_t currentPlane;
+};
+struct AgentMsgMoveToAgentRec {
+    uint32_t id;
+    uint32_t agent;
+    float x, y;
+    uint32_t plane;
+    uint32_t currentPlane;
+    uint32_t targetAgent;
+};
+struct AgentMsgSetSpeedRec {
+    uint32_t id;
+    uint32_t agent;
+    float moveSpeed;
+    uint32_t facing;
+};
+struct AgentMsgSetPointRec {
+    uint32_t id;
+    uint32_t agent;
+    float x, y;
+    uint32_t plane;
+};
+// A turn toward an angle (an infinite one turns for ever its way) at a
+// rate in radians a second.
+struct AgentMsgRotateRec {
+    uint32_t id;
+    uint32_t agent;
+    float angle;
+    float rate;
+};
 
 // A standing agent's creation record: at (x, y) on plane 0, facing +x
 // (direction (1, 0), facing code 1), at maxSpeed units a second with move

@@ -26,6 +26,23 @@ std::map<FileId, std::vector<uint8_t>> WrittenArt () {
     return files;
 }
 
+// A written file loaded through the image layer, freed with it.
+struct LoadedArt {
+    explicit LoadedArt(const std::vector<uint8_t> & file) {
+        loaded = GrImageLoad((uint32_t)file.size(), file.data(), &bits, &palette, &format, &dims, &levels);
+    }
+    ~LoadedArt() { GrImageFree(bits); }
+    LoadedArt(const LoadedArt &) = delete;
+    LoadedArt & operator= (const LoadedArt &) = delete;
+    const uint32_t * Texels () const { return static_cast<const uint32_t *>(bits[0]); }
+
+    bool loaded = false;
+    void ** bits = nullptr;
+    uint32_t * palette = nullptr;
+    uint32_t format = 0, levels = 0;
+    Coord2u dims = {};
+};
+
 TEST(DsArt, TheItemCellsAndTheBookHaveTheirArtAtTheSizesTheyCut) {
     struct Case {
         FileId id;
@@ -68,15 +85,12 @@ TEST(DsArt, TheItemCellsAndTheBookHaveTheirArtAtTheSizesTheyCut) {
         SCOPED_TRACE(c.what);
         const auto f = files.find(c.id);
         ASSERT_NE(f, files.end()) << std::hex << c.id;
-        void ** bits = nullptr;
-        uint32_t * palette = nullptr;
-        uint32_t format = 0, levels = 0;
-        Coord2u dims = {};
-        ASSERT_TRUE(GrImageLoad((uint32_t)f->second.size(), f->second.data(), &bits, &palette, &format, &dims, &levels));
+        const LoadedArt art(f->second);
+        ASSERT_TRUE(art.loaded);
+        const Coord2u & dims = art.dims;
         EXPECT_EQ(dims.x, c.w);
         EXPECT_EQ(dims.y, c.h);
         EXPECT_TRUE((dims.x & (dims.x - 1)) == 0 && (dims.y & (dims.y - 1)) == 0) << "no texture of " << dims.x << " x " << dims.y;
-        GrImageFree(bits);
         // Something is drawn: not every texel of the file is clear.
         bool drawn = false;
         for (size_t i = 18; i + 3 < f->second.size() && !drawn; i += 4)
@@ -93,20 +107,16 @@ TEST(DsArt, TheServersItemsHaveIconsWithinTheCellsCut) {
         SCOPED_TRACE(testing::Message() << "item " << std::hex << GC_SRV_MERCHANT_ITEM + k);
         const auto f = files.find(GC_SRV_MERCHANT_ICON_FILE + k);
         ASSERT_NE(f, files.end());
-        void ** bits = nullptr;
-        uint32_t * palette = nullptr;
-        uint32_t format = 0, levels = 0;
-        Coord2u dims = {};
-        ASSERT_TRUE(GrImageLoad((uint32_t)f->second.size(), f->second.data(), &bits, &palette, &format, &dims, &levels));
-        ASSERT_EQ(format, (uint32_t)GR_FORMAT_ARGB8888);
-        ASSERT_EQ(dims.x, 64u);
-        ASSERT_EQ(dims.y, 64u);
-        const uint32_t * texels = static_cast<const uint32_t *>(bits[0]);
+        const LoadedArt art(f->second);
+        ASSERT_TRUE(art.loaded);
+        ASSERT_EQ(art.format, (uint32_t)GR_FORMAT_ARGB8888);
+        ASSERT_EQ(art.dims.x, 64u);
+        ASSERT_EQ(art.dims.y, 64u);
+        const uint32_t * texels = art.Texels();
         unsigned inside = 0, outside = 0;
         for (unsigned i = 0; i < 64 * 64; ++i)
             if (texels[i] >> 24)
                 ++(i % 64 < 52 ? inside : outside);
-        GrImageFree(bits);
         EXPECT_EQ(outside, 0u) << "drawn past the cell's cut";
         EXPECT_GT(inside, 52u * 64u / 8) << "too little to read";
     }
@@ -120,13 +130,11 @@ TEST(DsArt, TheEmptySlotsShowTheShapesOfWhatTheyWaitFor) {
     const auto files = WrittenArt();
     const auto f = files.find(INV_ART_SLOT_BACKGROUNDS);
     ASSERT_NE(f, files.end());
-    void ** bits = nullptr;
-    uint32_t * palette = nullptr;
-    uint32_t format = 0, levels = 0;
-    Coord2u dims = {};
-    ASSERT_TRUE(GrImageLoad((uint32_t)f->second.size(), f->second.data(), &bits, &palette, &format, &dims, &levels));
-    ASSERT_EQ(format, (uint32_t)GR_FORMAT_ARGB8888);
-    const uint32_t * texels = static_cast<const uint32_t *>(bits[0]);
+    const LoadedArt art(f->second);
+    ASSERT_TRUE(art.loaded);
+    ASSERT_EQ(art.format, (uint32_t)GR_FORMAT_ARGB8888);
+    const uint32_t * texels = art.Texels();
+    const Coord2u & dims = art.dims;
     // The cell's texels as the list shows them, with the cell's own face
     // colour (its middle's top row) taken as empty.
     const auto cell = [&] (unsigned index) {
@@ -162,7 +170,6 @@ TEST(DsArt, TheEmptySlotsShowTheShapesOfWhatTheyWaitFor) {
                     differing += shapes[a][i] != shapes[b][i];
                 EXPECT_GT(differing, 52u * 64u / 10) << a << " and " << b << " look alike";
             }
-    GrImageFree(bits);
 }
 
 // The world map's location icons: every image list's art at the size the
@@ -176,15 +183,13 @@ TEST(DsArt, EveryLocationIconListHasItsArtAtItsCut) {
         SCOPED_TRACE(testing::Message() << "list " << list << ", art " << row.art);
         const auto f = files.find(row.art);
         ASSERT_NE(f, files.end());
-        void ** bits = nullptr;
-        uint32_t * palette = nullptr;
-        uint32_t format = 0, levels = 0;
-        Coord2u dims = {};
-        ASSERT_TRUE(GrImageLoad((uint32_t)f->second.size(), f->second.data(), &bits, &palette, &format, &dims, &levels));
-        ASSERT_EQ(format, (uint32_t)GR_FORMAT_ARGB8888);
+        const LoadedArt art(f->second);
+        ASSERT_TRUE(art.loaded);
+        ASSERT_EQ(art.format, (uint32_t)GR_FORMAT_ARGB8888);
+        const Coord2u & dims = art.dims;
         EXPECT_EQ(dims.x, row.single ? p.imageW : p.artW);
         EXPECT_EQ(dims.y, row.single ? p.imageH : p.artH);
-        const uint32_t * texels = static_cast<const uint32_t *>(bits[0]);
+        const uint32_t * texels = art.Texels();
         const unsigned count = row.single ? 1 : p.count, across = dims.x / p.imageW;
         for (unsigned i = 0; i < count; ++i) {
             const unsigned x0 = i % across * p.imageW, y0 = i / across * p.imageH;
@@ -196,20 +201,14 @@ TEST(DsArt, EveryLocationIconListHasItsArtAtItsCut) {
                 }
             EXPECT_GT(drawn, 8u) << "image " << i;
         }
-        GrImageFree(bits);
     }
     // A place's base (the town's list 11) lights up under the pointer.
     const MapLocationListParams & town = MAP_LOCATION_LIST_PARAMS[MAP_LOCATION_LISTS[11].params];
-    const auto & art = files.at(MAP_LOCATION_LISTS[11].art);
-    void ** bits = nullptr;
-    uint32_t * palette = nullptr;
-    uint32_t format = 0, levels = 0;
-    Coord2u dims = {};
-    ASSERT_TRUE(GrImageLoad((uint32_t)art.size(), art.data(), &bits, &palette, &format, &dims, &levels));
-    const uint32_t * texels = static_cast<const uint32_t *>(bits[0]);
-    const unsigned mid = town.anchorY * dims.x + town.anchorX + 8;
+    const LoadedArt art(files.at(MAP_LOCATION_LISTS[11].art));
+    ASSERT_TRUE(art.loaded);
+    const uint32_t * texels = art.Texels();
+    const unsigned mid = town.anchorY * art.dims.x + town.anchorX + 8;
     EXPECT_NE(texels[mid], texels[mid + town.imageW]);
-    GrImageFree(bits);
 }
 
 } // namespace

@@ -20,7 +20,6 @@
 
 #include "net/msg/msgrecord.h"
 
-#include "base/rtl/math.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
 
@@ -89,9 +88,9 @@ unsigned SendAll (GcSrv * srv, unsigned bytes, const void * record, const GcSrvC
     return sent;
 }
 
-template <unsigned N>
-unsigned SendAll (GcSrv * srv, const uint32_t (&record)[N], const GcSrvClient * except = nullptr) {
-    return SendAll(srv, sizeof(record), record, except);
+template <class T>
+unsigned SendAll (GcSrv * srv, const T & record, const GcSrvClient * except = nullptr) {
+    return SendAll(srv, sizeof(record), &record, except);
 }
 
 // Under the lock: to every open connection in the map (playing a
@@ -107,9 +106,9 @@ void SendInMap (GcSrv * srv, unsigned bytes, const void * record, const GcSrvCli
         }
 }
 
-template <unsigned N>
-void SendInMap (GcSrv * srv, const uint32_t (&record)[N], const GcSrvClient * except = nullptr) {
-    SendInMap(srv, sizeof(record), record, except);
+template <class T>
+void SendInMap (GcSrv * srv, const T & record, const GcSrvClient * except = nullptr) {
+    SendInMap(srv, sizeof(record), &record, except);
 }
 
 void SendTo (GcSrvClient * c, unsigned bytes, const void * record) {
@@ -298,13 +297,13 @@ bool GcSrvCharAddMonster (GcSrv * srv, uint32_t agent, uint32_t classId, uint32_
 
 bool GcSrvCharRemove (GcSrv * srv, uint32_t agent) {
     CCritSectLock lock(&srv->lock);
-    const uint32_t remove[] = { AGENT_MSG_REMOVE, agent };
+    const AgentMsgAgentRec remove = { AGENT_MSG_REMOVE, agent };
     return SendAll(srv, remove) != 0;
 }
 
 bool GcSrvCharWalk (GcSrv * srv, uint32_t agent, float x, float y) {
     CCritSectLock lock(&srv->lock);
-    const uint32_t move[] = { AGENT_MSG_MOVE, agent, MathFloatBits(x), MathFloatBits(y), 0, 0 };
+    const AgentMsgMoveRec move = { AGENT_MSG_MOVE, agent, x, y, 0, 0 };
     return SendAll(srv, move) != 0;
 }
 
@@ -344,7 +343,7 @@ bool GcSrvCharGetTurns (GcSrv * srv, uint32_t playerId, unsigned * turns) {
 
 bool GcSrvCharTick (GcSrv * srv, uint32_t ms) {
     CCritSectLock lock(&srv->lock);
-    const uint32_t time[] = { AGENT_MSG_TIME, ms };
+    const AgentMsgTimeRec time = { AGENT_MSG_TIME, ms };
     return SendAll(srv, time) != 0;
 }
 
@@ -377,10 +376,10 @@ void GcSrvCharClientGone (GcSrvClient * client) {
     auto found = w.players.find(playerId);
     if (found == w.players.end() || found->second.server)
         return;
-    const uint32_t remove[] = { AGENT_MSG_REMOVE, found->second.agent };
+    const AgentMsgAgentRec remove = { AGENT_MSG_REMOVE, found->second.agent };
     for (const auto & [c, played] : w.playing)
         if (Open(c))
-            SendTo(c, sizeof(remove), remove);
+            SendTo(c, sizeof(remove), &remove);
     w.players.erase(found);
 }
 
@@ -409,10 +408,10 @@ void GcSrvCharUpdate (GcSrv * srv) {
     found->second.x = spot[0];
     found->second.y = spot[1];
     // Only the connections in the map know its agent.
-    const uint32_t move[] = { AGENT_MSG_MOVE, found->second.agent, MathFloatBits(spot[0]), MathFloatBits(spot[1]), 0, 0 };
+    const AgentMsgMoveRec move = { AGENT_MSG_MOVE, found->second.agent, spot[0], spot[1], 0, 0 };
     for (const auto & [c, played] : w.playing)
         if (Open(c))
-            SendTo(c, sizeof(move), move);
+            SendTo(c, sizeof(move), &move);
     if (w.steps++ % 2 == 0 && !w.remark.empty())
         SendLine(srv, 3, w.wanderer, found->second.name, w.remark.c_str(), nullptr, true);
 }
@@ -437,7 +436,7 @@ bool GcSrvCharOnMessage (GcSrvClient * client, MsgConn * conn, uint32_t code, co
             // the point's place.
             static_assert(offsetof(CharMsgMoveToPoint, point.plane) == offsetof(CharMsgMove, plane));
             const auto m = MsgRecordCopy<CharMsgMove>(record, bytes);
-            const uint32_t move[] = { AGENT_MSG_MOVE, agent, MathFloatBits(m.x), MathFloatBits(m.y), m.plane & 0xffff, m.plane & 0xffff };
+            const AgentMsgMoveRec move = { AGENT_MSG_MOVE, agent, m.x, m.y, m.plane & 0xffff, m.plane & 0xffff };
             SendInMap(srv, move, code == CHAR_MSG_MOVE ? client : nullptr);
             // A connection entering later sees it where it was going.
             Place(w, playerId, m.x, m.y, false);
@@ -447,8 +446,8 @@ bool GcSrvCharOnMessage (GcSrvClient * client, MsgConn * conn, uint32_t code, co
             if (!agent || bytes < 16)
                 return false;
             const auto m = MsgRecordCopy<CharMsgStop>(record, bytes);
-            const uint32_t stop[] = { AGENT_MSG_STOP, agent };
-            const uint32_t place[] = { AGENT_MSG_SET_POINT, agent, MathFloatBits(m.x), MathFloatBits(m.y), m.plane & 0xffff };
+            const AgentMsgAgentRec stop = { AGENT_MSG_STOP, agent };
+            const AgentMsgSetPointRec place = { AGENT_MSG_SET_POINT, agent, m.x, m.y, m.plane & 0xffff };
             SendInMap(srv, stop, client);
             SendInMap(srv, place, client);
             Place(w, playerId, m.x, m.y, true);
@@ -463,11 +462,11 @@ bool GcSrvCharOnMessage (GcSrvClient * client, MsgConn * conn, uint32_t code, co
                 if (auto found = w.players.find(playerId); found != w.players.end())
                     ++found->second.turns;
                 const float inf = std::numeric_limits<float>::infinity();
-                const uint32_t rotate[] = { AGENT_MSG_ROTATE, agent, MathFloatBits(rate > 0 ? inf : -inf), MathFloatBits(std::fabs(rate) * CHAR_TURN_RADIANS_PER_SECOND) };
+                const AgentMsgRotateRec rotate = { AGENT_MSG_ROTATE, agent, rate > 0 ? inf : -inf, std::fabs(rate) * CHAR_TURN_RADIANS_PER_SECOND };
                 SendInMap(srv, rotate, client);
             } else {
-                const uint32_t stop[] = { AGENT_MSG_STOP_ROTATION, agent };
-                const uint32_t direction[] = { AGENT_MSG_SET_DIRECTION, agent, MathFloatBits(m.facingX), MathFloatBits(m.facingY), 0 };
+                const AgentMsgAgentRec stop = { AGENT_MSG_STOP_ROTATION, agent };
+                const AgentMsgSetDirectionRec direction = { AGENT_MSG_SET_DIRECTION, agent, m.facingX, m.facingY, 0 };
                 SendInMap(srv, stop, client);
                 SendInMap(srv, direction, client);
             }

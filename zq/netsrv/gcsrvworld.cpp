@@ -189,8 +189,8 @@ void EnterMap (GcSrvClient * client, MsgConn * conn) {
     MemCopy(enter->serverTime, &now, sizeof(enter->serverTime));
     GcSrvSendGame(conn, sizeof(*enter), enter);
     delete enter;
-    const uint32_t base[] = { AGENT_MSG_TIME_BASE, stay.clockMs };
-    GcSrvSendGame(conn, sizeof(base), base);
+    const AgentMsgTimeRec base = { AGENT_MSG_TIME_BASE, stay.clockMs };
+    GcSrvSendGame(conn, sizeof(base), &base);
     if (client->srv->holdPlacing) {
         stay.stage = GC_SRV_STAY_HELD;
         LogMsg(0, "Loopback server: %ls entered mission %u; the character waits to be placed", stay.character.c_str(), stay.missionId);
@@ -434,7 +434,7 @@ void GcSrvWorldTick (GcSrv * srv, uint32_t nowMs) {
             continue;
         stay.lastTick = nowMs;
         stay.clockMs += elapsed;
-        const uint32_t time[] = { AGENT_MSG_TIME, elapsed };
-        GcSrvSendGame(c->conn, sizeof(time), time);
+        const AgentMsgTimeRec time = { AGENT_MSG_TIME, elapsed };
+        GcSrvSendGame(c->conn, sizeof(time), &time);
     }
 }

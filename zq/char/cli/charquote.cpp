@@ -15,7 +15,6 @@
 #include "net/msg/msgrecord.h"
 #include "zq/net/cli/gc.h"
 
-#include <cstring>
 #include <iterator>
 
 namespace {
@@ -79,18 +78,7 @@ bool CharCliVendorRequestQuote (uint32_t kind, bool estimateOnly, uint32_t goldG
     m.countReceived = countReceived;
     for (unsigned i = 0; i < countReceived; ++i)
         m.itemsReceived[i] = itemsReceived[i];
-
-    CharVendorQuoteRequest r = {};
-    r.kind = kind;
-    r.estimateOnly = estimateOnly;
-    r.goldGiven = goldGiven;
-    r.countGiven = countGiven;
-    std::memcpy(r.itemsGiven, m.itemsGiven, sizeof(r.itemsGiven));
-    r.goldReceived = goldReceived;
-    r.countReceived = countReceived;
-    std::memcpy(r.itemsReceived, m.itemsReceived, sizeof(r.itemsReceived));
-    r.count = s_lastQuote.count + 1;
-    s_lastQuote = r;
+    s_lastQuote = { m, s_lastQuote.count + 1 };
 
     MsgConn * conn = GcGetGameConn();
     if (!conn) {
@@ -124,8 +112,7 @@ unsigned CharCliGetQuoteDrops () {
 }
 
 unsigned CharCliOnVendorPriceList (void *, MsgConn *, const void * record, unsigned bytes) {
-    CharMsgVendorPriceList m = {};
-    std::memcpy(&m, record, bytes < sizeof(m) ? bytes : sizeof(m));
+    const auto m = MsgRecordCopy<CharMsgVendorPriceList>(record, bytes);
     if (m.count > CHAR_VENDOR_PRICE_LIST_MAX || m.count != m.priceCount) {
         LogMsg(2, "Char: a price list of %u items and %u prices refused", m.count, m.priceCount);
         return 1;

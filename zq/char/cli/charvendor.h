@@ -263,17 +263,10 @@ unsigned CharCliOnVendorPriceList (void * owner, MsgConn * conn, const void * re
 unsigned CharCliOnVendorQuote (void * owner, MsgConn * conn, const void * record, unsigned bytes);
 bool CharCliVendorRequestQuote (uint32_t kind, bool estimateOnly, uint32_t goldGiven, unsigned countGiven, const uint32_t itemsGiven[], uint32_t goldReceived, unsigned countReceived, const uint32_t itemsReceived[]);
 bool CharCliVendorCancelQuote (uint32_t kind);
-// The last quote request asked for (whether or not the connection took
-// it) and how many quote drops were asked for.
-struct CharVendorQuoteRequest {
-    uint32_t kind;
-    bool estimateOnly;
-    uint32_t goldGiven;
-    uint32_t countGiven;
-    uint32_t itemsGiven[CHAR_MAX_TRANSACT_ITEM_COUNT];
-    uint32_t goldReceived;
-    uint32_t countReceived;
-    uint32_t itemsReceived[CHAR_MAX_TRANSACT_ITEM_COUNT];
+// The last quote request asked for, as it went (whether or not the
+// connection took it), with how many were asked for; and how many quote
+// drops were asked for.
+struct CharVendorQuoteRequest : CharMsgVendorRequestQuote {
     unsigned count;
 };
 void CharCliGetLastQuoteRequest (CharVendorQuoteRequest * request);

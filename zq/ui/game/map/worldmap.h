@@ -72,7 +72,10 @@ constexpr uint32_t MAP_TAG_MSG_MISSION = FRAME_MSG_EX; // out: u32 mission id
 constexpr uint32_t MAP_TAG_MSG_STYLE = FRAME_MSG_EX + 1; // {u32 overview style}
 
 // The info panel: create parameter const MapInfoPanelCreate *; raises 6
-// when its travel button is pressed, and answers MAP_PANEL_MSG_DESTINATION.
+// when its travel button is pressed, and MAP_PANEL_NOTIFY_LAID_OUT each
+// time it lays itself out again (its texts arrived or its contents changed,
+// and with them perhaps its size: its map places it again); answers
+// MAP_PANEL_MSG_DESTINATION.
 struct MapInfoPanelCreate {
     uint32_t missionId;
     float x, y;
@@ -85,6 +88,7 @@ struct MapTravelDestination {
 };
 int32_t GmMapInfoProc (const FrameMsgHdr & hdr, void * msg, void * result);
 constexpr uint32_t MAP_PANEL_MSG_DESTINATION = FRAME_MSG_EX; // out: MapTravelDestination
+constexpr uint32_t MAP_PANEL_NOTIFY_LAID_OUT = 7;
 // Children, by the names the panel's forms place them by.
 constexpr int32_t MAP_PANEL_CHILD_BORDER_THUMB = 0; // "BorderThumb", over the picture
 constexpr int32_t MAP_PANEL_CHILD_CANCEL = 1; // "BtnCancel"

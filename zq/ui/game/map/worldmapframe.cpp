@@ -558,7 +558,6 @@ void CWorldMap::Tick(float dt) {
         PlaceMissionMap();
     } else if (m_state == WORLD_MAP_STATE_ZOOM_IN || m_state == WORLD_MAP_STATE_ZOOM_OUT)
         ZoomStep(dt);
-    PlacePanel();
     m_mapView.Update(dt);
     m_mapView.SetTransparency(std::clamp(FrameGetOpacity(m_frameId), 0.0f, 1.0f));
 }
@@ -664,11 +663,13 @@ void CWorldMap::Layout(float width, float height) {
     }
     PlaceMissionMap();
     UpdateArrow();
+    PlacePanel();
 }
 
 // The info panel beside its location, at its measured size. Its texts
 // arrive after it opens and it grows with them: it is placed again each
-// frame, so that it stays whole inside the map.
+// time it lays itself out and each time the map does, so that it stays
+// whole inside the map.
 void CWorldMap::PlacePanel() {
     const FrameId panel = FrameGetChild(m_frameId, WORLD_MAP_CHILD_PANEL);
     if (!panel)
@@ -744,7 +745,9 @@ void CWorldMap::Child(const FrameNotify & notify) {
                 FrameBroadcast(UI_MSG_TRAVEL_ALTERNATE, nullptr, nullptr);
             break;
         case WORLD_MAP_CHILD_PANEL:
-            if (notify.notifyId == 6) {
+            if (notify.notifyId == MAP_PANEL_NOTIFY_LAID_OUT) {
+                PlacePanel();
+            } else if (notify.notifyId == 6) {
                 MapTravelDestination d = {};
                 d.missionId = MISSIONS;
                 FrameSendMessage(notify.frameId, MAP_PANEL_MSG_DESTINATION, &d, nullptr);

@@ -176,9 +176,9 @@ int32_t MapLocationTagProc (const FrameMsgHdr & hdr, void * msg, void * result) 
 namespace {
 
 constexpr uint32_t PANEL_DIALOG_STYLE = UI_CTL_DLG_STYLE_SIZE_X | UI_CTL_DLG_STYLE_THIN;
-// The labels, the name and the district arrive after the panel opens: each
-// lays the panel out again when it does, so that none keeps the size it
-// had without its text.
+// The labels, the name, the ports' title and the district arrive after the
+// panel opens: each lays the panel out again when it does, so that none
+// keeps the size it had without its text.
 constexpr uint32_t PANEL_RELAYOUT = FRAME_STYLE_PARENT_RELAYOUT;
 
 struct Panel {
@@ -246,7 +246,7 @@ void MapInfoUpdate (FrameId panel, unsigned mission) {
         }
         FrameShow(tabard, record ? 1 : 0);
     }
-    FrameUpdateLayout(panel);
+    FrameInvalidateLayout(panel);
 }
 
 // The ports across the sea from a port's world; none for other places.
@@ -445,7 +445,7 @@ int32_t GmMapInfoProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 if (list)
                     CtlFrameListSetSelection(list, (int32_t)ports[0]);
                 destination = ports[0];
-                if (const FrameId portsTitle = FrameCreate(hdr.frameId, 0x80000, MAP_PANEL_CHILD_PORTS_TITLE, CtlTextProc, const_cast<wchar_t *>(TextEncode(MAP_PANEL_TEXT_PORTS)), L"TxtPorts"))
+                if (const FrameId portsTitle = FrameCreate(hdr.frameId, 0x80000 | PANEL_RELAYOUT, MAP_PANEL_CHILD_PORTS_TITLE, CtlTextProc, const_cast<wchar_t *>(TextEncode(MAP_PANEL_TEXT_PORTS)), L"TxtPorts"))
                     FrameSetTextStyle(portsTitle, 8);
             } else if (MapIsPort(mission)) {
                 LogMsg(2, "World map: port %u reaches no other world; travel goes to the port", mission);
@@ -497,6 +497,8 @@ int32_t GmMapInfoProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         case FRAME_MSG_LAYOUT:
             if (const auto * layout = static_cast<const FrameMsgLayout *>(msg))
                 PanelLayout(hdr.frameId, layout->width, layout->height, nullptr);
+            if (!FrameIsDestroying(hdr.frameId))
+                FrameNotifyParent(hdr.frameId, MAP_PANEL_NOTIFY_LAID_OUT, 0, nullptr);
             break;
         case FRAME_MSG_CHILD_NOTIFY: {
             const auto * notify = static_cast<const FrameNotify *>(msg);
