@@ -109,6 +109,44 @@ public:
     }
 };
 
+// A featured product on the front page: its name over its price, as wide
+// as the wider of them and half a text line either side; a click opens its
+// category's page with the product shown.
+class FeaturedItemInstance : public ListRowInstance {
+public:
+    void OnMouseDown (const FrameMsgMouse & m) override {
+        if (m.button != 0 || m_product >= CONST_STORE_ITEMS)
+            return;
+        UiPlayClickSound();
+        FrameBroadcast(STORE_MSG_SHOW_CATEGORY, reinterpret_cast<void *>((uintptr_t)ConstStoreGetItem(m_product).category), nullptr);
+        FrameBroadcast(STORE_MSG_SELECT_ITEM, reinterpret_cast<void *>((uintptr_t)m_product), nullptr);
+    }
+    void Sizes (MathVec2 * name, MathVec2 * price, const MathVec2 & room) const {
+        *name = *price = {};
+        if (const FrameId f = FrameGetChild(m_frameId, STORE_LIST_ROW_CHILD_NAME))
+            FrameMeasure(name, f, room);
+        if (const FrameId f = FrameGetChild(m_frameId, STORE_LIST_ROW_CHILD_PRICE))
+            FrameMeasure(price, f, room);
+    }
+    void OnMeasure (const FrameMsgMeasure & m) override {
+        const float h = FrameGetTextHeight(m_frameId) / 2;
+        MathVec2 name, price;
+        Sizes(&name, &price, { m.width, m.height });
+        if (m.size)
+            *m.size = { MathMax(name.x, price.x) + 2 * h, name.y + price.y + h };
+    }
+    // y grows upward: the name on top, the price under it, both centred.
+    void OnLayout (const FrameMsgLayout & m) override {
+        const float h = FrameGetTextHeight(m_frameId) / 2;
+        MathVec2 name, price;
+        Sizes(&name, &price, { m.width, m.height });
+        if (const FrameId f = FrameGetChild(m_frameId, STORE_LIST_ROW_CHILD_PRICE))
+            FrameSetRect(f, { MathRoundF((m.width - price.x) / 2), MathRoundF(h / 2) }, price);
+        if (const FrameId f = FrameGetChild(m_frameId, STORE_LIST_ROW_CHILD_NAME))
+            FrameSetRect(f, { MathRoundF((m.width - name.x) / 2), MathRoundF(h / 2 + price.y) }, name);
+    }
+};
+
 class CategoriesInstance : public UiCtlInstance {
 public:
     void OnCreate (void *) override {
@@ -306,6 +344,10 @@ int32_t StoreListProc (const FrameMsgHdr & hdr, void * msg, void * result) {
 
 int32_t StoreListRowProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return UiCtlInstanceProc<ListRowInstance>(hdr, msg, result);
+}
+
+int32_t StoreFeaturedItemProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    return UiCtlInstanceProc<FeaturedItemInstance>(hdr, msg, result);
 }
 
 int32_t StoreListHeaderProc (const FrameMsgHdr & hdr, void * msg, void * result) {
