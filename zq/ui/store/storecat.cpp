@@ -305,6 +305,20 @@ public:
         HandleCloseSafe(m_material);
         m_material = nullptr;
     }
+    // A text line high, or as high as its title or picture when taller, so
+    // that the view leaves the title its room over the rows even while it
+    // is faded out.
+    void OnMeasure (const FrameMsgMeasure & m) override {
+        float height = FrameGetTextHeight(m_frameId);
+        for (int32_t child : { 0, 1 }) {
+            MathVec2 size = {};
+            if (const FrameId f = FrameGetChild(m_frameId, child))
+                FrameMeasure(&size, f, { m.width, m.height });
+            height = MathMax(height, size.y);
+        }
+        if (m.size)
+            *m.size = { m.width, height };
+    }
     void OnLayout (const FrameMsgLayout & m) override {
         const float half = FrameGetTextHeight(m_frameId) / 2;
         MathRect area = { 0, 0, m.width, m.height };

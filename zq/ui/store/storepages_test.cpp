@@ -942,6 +942,18 @@ TEST_F(StoreCart, TheListNamesEachListedProductAndAClickShowsIt) {
             EXPECT_TRUE(FrameIsShown(FrameGetChild(row, STORE_LIST_ROW_CHILD_PRICE))) << p;
         }
         ASSERT_EQ(products, (std::vector<uint32_t>{ 0, 6, 7 }));
+        // The header holds the category's title, a text line high over
+        // the rows.
+        const FrameId header = CtlViewGetHeader(view);
+        MathVec2 headerPos, headerSize, pagePos, pageSize;
+        FrameGetRects(header, &headerPos, &headerSize, nullptr, nullptr);
+        FrameGetRects(page, &pagePos, &pageSize, nullptr, nullptr);
+        EXPECT_GE(headerSize.y, FrameGetTextHeight(header) - 0.5f);
+        EXPECT_GE(headerPos.y, pagePos.y + pageSize.y - 0.5f) << "the header over the rows";
+        TArray<wchar_t> title;
+        FrameSendMessage(FrameGetChild(header, 0), CTLTEXT_MSG_GET_CODED_TEXT, nullptr, &title);
+        ASSERT_TRUE(title.Count());
+        EXPECT_EQ(std::wstring(title.Ptr()), std::wstring(TextEncode(STORE_TEXT_CATEGORY[0])));
         const auto colour = [] (FrameId row) {
             uint32_t c = 0;
             FrameSendMessage(FrameGetChild(row, STORE_LIST_ROW_CHILD_NAME), CTLTEXT_MSG_GET_COLOR, nullptr, &c);
