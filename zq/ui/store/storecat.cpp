@@ -248,7 +248,10 @@ public:
             MathVec2 pos, size, parent;
             uint32_t align;
             FrameGetRects(view, &pos, &size, &parent, &align);
-            FrameSetPos(view, { LIST_MARGIN, root.y * m_slide.position[0] - root.y });
+            // At a whole pixel: a spring settles a hair off its target
+            // (0.9999999), which the rows' text would round a pixel apart
+            // from one run to the next.
+            FrameSetPos(view, { LIST_MARGIN, MathRoundF(root.y * m_slide.position[0] - root.y) });
         }
     }
     static bool Private (const FrameMsgHdr & hdr, void * msg, void * result, int32_t *) {
