@@ -366,6 +366,9 @@ int32_t StoreStartPageProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t StoreBannerProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t StoreFeaturedProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t StoreFeaturedHeadProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// A featured product (create parameter: the product id): its name over its
+// price at their width; a click shows the product on its category's page.
+int32_t StoreFeaturedItemProc (const FrameMsgHdr & hdr, void * msg, void * result);
 constexpr int32_t STORE_START_CHILD_BANNER = 0;
 constexpr int32_t STORE_START_CHILD_VIEW = 2;
 // The banner's kind and the product its click shows (CONST_STORE_NO_ITEM:

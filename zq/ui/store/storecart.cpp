@@ -149,8 +149,10 @@ public:
         uint32_t align;
         FrameGetRects(m_frameId, &pos, &size, &parent, &align);
         const float p = m_panel.position[0];
-        FrameSetPos(panel, { size.x - PANEL_WIDTH - 10, -61 - PANEL_HEIGHT * p });
-        FrameSetSize(panel, { PANEL_WIDTH, PANEL_HEIGHT * p });
+        // At whole pixels, however near its end the spring has settled.
+        const float height = MathRoundF(PANEL_HEIGHT * p);
+        FrameSetPos(panel, { size.x - PANEL_WIDTH - 10, -61 - height });
+        FrameSetSize(panel, { PANEL_WIDTH, height });
         // The panel fades once as it passes the threshold either way.
         if (m_panelShown && m_panel.target[0] == 0 && p < PANEL_SHOWN) {
             m_panelShown = false;

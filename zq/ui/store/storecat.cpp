@@ -109,6 +109,44 @@ public:
     }
 };
 
+// A featured product on the front page: its name over its price, as wide
+// as the wider of them and half a text line either side; a click opens its
+// category's page with the product shown.
+class FeaturedItemInstance : public ListRowInstance {
+public:
+    void OnMouseDown (const FrameMsgMouse & m) override {
+        if (m.button != 0 || m_product >= CONST_STORE_ITEMS)
+            return;
+        UiPlayClickSound();
+        FrameBroadcast(STORE_MSG_SHOW_CATEGORY, reinterpret_cast<void *>((uintptr_t)ConstStoreGetItem(m_product).category), nullptr);
+        FrameBroadcast(STORE_MSG_SELECT_ITEM, reinterpret_cast<void *>((uintptr_t)m_product), nullptr);
+    }
+    void Sizes (MathVec2 * name, MathVec2 * price, const MathVec2 & room) const {
+        *name = *price = {};
+        if (const FrameId f = FrameGetChild(m_frameId, STORE_LIST_ROW_CHILD_NAME))
+            FrameMeasure(name, f, room);
+        if (const FrameId f = FrameGetChild(m_frameId, STORE_LIST_ROW_CHILD_PRICE))
+            FrameMeasure(price, f, room);
+    }
+    void OnMeasure (const FrameMsgMeasure & m) override {
+        const float h = FrameGetTextHeight(m_frameId) / 2;
+        MathVec2 name, price;
+        Sizes(&name, &price, { m.width, m.height });
+        if (m.size)
+            *m.size = { MathMax(name.x, price.x) + 2 * h, name.y + price.y + h };
+    }
+    // y grows upward: the name on top, the price under it, both centred.
+    void OnLayout (const FrameMsgLayout & m) override {
+        const float h = FrameGetTextHeight(m_frameId) / 2;
+        MathVec2 name, price;
+        Sizes(&name, &price, { m.width, m.height });
+        if (const FrameId f = FrameGetChild(m_frameId, STORE_LIST_ROW_CHILD_PRICE))
+            FrameSetRect(f, { MathRoundF((m.width - price.x) / 2), MathRoundF(h / 2) }, price);
+        if (const FrameId f = FrameGetChild(m_frameId, STORE_LIST_ROW_CHILD_NAME))
+            FrameSetRect(f, { MathRoundF((m.width - name.x) / 2), MathRoundF(h / 2 + price.y) }, name);
+    }
+};
+
 class CategoriesInstance : public UiCtlInstance {
 public:
     void OnCreate (void *) override {
@@ -210,7 +248,10 @@ public:
             MathVec2 pos, size, parent;
             uint32_t align;
             FrameGetRects(view, &pos, &size, &parent, &align);
-            FrameSetPos(view, { LIST_MARGIN, root.y * m_slide.position[0] - root.y });
+            // At a whole pixel: a spring settles a hair off its target
+            // (0.9999999), which the rows' text would round a pixel apart
+            // from one run to the next.
+            FrameSetPos(view, { LIST_MARGIN, MathRoundF(root.y * m_slide.position[0] - root.y) });
         }
     }
     static bool Private (const FrameMsgHdr & hdr, void * msg, void * result, int32_t *) {
@@ -267,6 +308,20 @@ public:
         HandleCloseSafe(m_material);
         m_material = nullptr;
     }
+    // A text line high, or as high as its title or picture when taller, so
+    // that the view leaves the title its room over the rows even while it
+    // is faded out.
+    void OnMeasure (const FrameMsgMeasure & m) override {
+        float height = FrameGetTextHeight(m_frameId);
+        for (int32_t child : { 0, 1 }) {
+            MathVec2 size = {};
+            if (const FrameId f = FrameGetChild(m_frameId, child))
+                FrameMeasure(&size, f, { m.width, m.height });
+            height = MathMax(height, size.y);
+        }
+        if (m.size)
+            *m.size = { m.width, height };
+    }
     void OnLayout (const FrameMsgLayout & m) override {
         const float half = FrameGetTextHeight(m_frameId) / 2;
         MathRect area = { 0, 0, m.width, m.height };
@@ -306,6 +361,10 @@ int32_t StoreListProc (const FrameMsgHdr & hdr, void * msg, void * result) {
 
 int32_t StoreListRowProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return UiCtlInstanceProc<ListRowInstance>(hdr, msg, result);
+}
+
+int32_t StoreFeaturedItemProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    return UiCtlInstanceProc<FeaturedItemInstance>(hdr, msg, result);
 }
 
 int32_t StoreListHeaderProc (const FrameMsgHdr & hdr, void * msg, void * result) {

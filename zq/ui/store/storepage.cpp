@@ -355,7 +355,7 @@ public:
         FrameGetRects(m_frameId, &pos, &size, &parent, &align);
         const float w = size.x, h = size.y;
         if (const FrameId list = FrameGetChild(m_frameId, 0))
-            FrameSetRect(list, { 330 * m_list.position[0] - 340, 66 }, { 290, MathMax(h - 66, 0.0f) });
+            FrameSetRect(list, { MathRoundF(330 * m_list.position[0] - 340), 66 }, { 290, MathMax(h - 66, 0.0f) });
         for (int view = 1; view <= 2; ++view) {
             const FrameId v = FrameGetChild(m_frameId, view);
             if (!v)
@@ -367,7 +367,9 @@ public:
             // room beside the list.
             measured.x = MathMax(measured.x, room);
             const float s = ViewSpring(view).position[0];
-            FrameSetRect(v, { (1 - s) * w + 290 + 25, h - measured.y - 25 }, measured);
+            // The slides stop at whole pixels, however near their ends
+            // the springs settle.
+            FrameSetRect(v, { MathRoundF((1 - s) * w) + 290 + 25, h - measured.y - 25 }, measured);
         }
     }
     void OnChildNotify (const FrameNotify & n) override {

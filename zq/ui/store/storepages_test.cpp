@@ -22,6 +22,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -37,9 +38,13 @@ void Broadcast (void *, uint32_t msg, uintptr_t value) {
 // Stands where the store frame does: it answers for the shop and hears the
 // navigation bar's notifications.
 std::vector<uint32_t> s_heard;
+// The category and product broadcasts it heard, as {message, value}.
+std::vector<std::pair<uint32_t, uintptr_t>> s_shown;
 int32_t HostProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     if (hdr.msgId == STORE_MSG_GET_SHOP && result)
         *static_cast<StoreShop **>(result) = &s_shop;
+    if (hdr.msgId == STORE_MSG_SHOW_CATEGORY || hdr.msgId == STORE_MSG_SELECT_ITEM)
+        s_shown.emplace_back(hdr.msgId, reinterpret_cast<uintptr_t>(msg));
     if (hdr.msgId == FRAME_MSG_CHILD_NOTIFY) {
         if (const auto * n = static_cast<const FrameNotify *>(msg); n->childId == 4 && n->notifyId >= STORE_NAV_NOTIFY_CHECKOUT)
             s_heard.push_back(n->notifyId);
@@ -56,6 +61,7 @@ protected:
     void SetUp () override {
         uitest::Interface::SetUp();
         s_heard.clear();
+        s_shown.clear();
         StoreShopInit(&s_shop, Broadcast, nullptr);
         // The string of a count, as the rows' fields show it.
         std::string strings;
@@ -805,6 +811,8 @@ TEST_F(StoreCart, TheStartPageFillsFromTheTopEdge) {
         const FrameId featured = CtlFrameListGetItemFrameId(CtlViewGetPage(FrameGetChild(page, STORE_START_CHILD_VIEW)), 0);
         ASSERT_NE(featured, 0u);
         const FrameId list = FrameGetChild(featured, 1);
+        // Of fixed items alone, whatever the earlier tests priced.
+        FrameSendMessage(list, CTL_FRAMELIST_MSG_CLEAR, nullptr, nullptr);
         CtlFrameListAddItem(list, 0x300, 1, FixedItemProc, nullptr);
         CtlFrameListAddItem(list, 0x300, 2, FixedItemProc, nullptr);
         MathVec2 measured = {};
@@ -850,6 +858,57 @@ void ClearPrices (StoreShop * shop) {
 
 } // namespace
 
+// A featured panel holds the listed products of its category, each its
+// name over its price, left to right; one that would pass the row's right
+// end is hidden, and a click opens the product's category with it shown.
+TEST_F(StoreCart, TheFeaturedPanelShowsItsListedProductsSideBySide) {
+    In([&] {
+        PriceFirstProducts(&s_shop);
+        FrameSubscribe(m_host, STORE_MSG_SHOW_CATEGORY);
+        FrameSubscribe(m_host, STORE_MSG_SELECT_ITEM);
+        const FrameId panel = FrameCreate(m_host, 0x300, 32, StoreFeaturedProc, reinterpret_cast<void *>((uintptr_t)0), nullptr);
+        const FrameId list = FrameGetChild(panel, 1);
+        MathVec2 one = {};
+        FrameMeasure(&one, CtlFrameListGetItemFrameId(list, 0), { 780, 400 });
+        ASSERT_GT(one.x, 0);
+        EXPECT_LT(one.x, 300) << "an item is as wide as its texts";
+        // Room for two whole items of the three.
+        const float width = 2 * one.x + one.x / 2;
+        FrameSetRect(panel, { 0, 0 }, { width, 200 });
+        IFrameLayoutPass();
+        float right = 0;
+        std::vector<bool> shown;
+        for (int32_t p : { 0, 6, 7 }) {
+            const FrameId item = CtlFrameListGetItemFrameId(list, p);
+            ASSERT_NE(item, 0u) << p;
+            MathVec2 pos, size;
+            FrameGetRects(item, &pos, &size, nullptr, nullptr);
+            EXPECT_NEAR(pos.x, right, 0.5f) << p;
+            right = pos.x + size.x;
+            shown.push_back(FrameIsShown(item));
+            TArray<wchar_t> name;
+            FrameSendMessage(FrameGetChild(item, STORE_LIST_ROW_CHILD_NAME), CTLTEXT_MSG_GET_CODED_TEXT, nullptr, &name);
+            ASSERT_TRUE(name.Count());
+            EXPECT_EQ(std::wstring(name.Ptr()), std::wstring(TextEncode(ConstStoreGetItem(p).nameText))) << p;
+            MathVec2 namePos, pricePos, priceSize;
+            FrameGetRects(FrameGetChild(item, STORE_LIST_ROW_CHILD_NAME), &namePos, nullptr, nullptr, nullptr);
+            FrameGetRects(FrameGetChild(item, STORE_LIST_ROW_CHILD_PRICE), &pricePos, &priceSize, nullptr, nullptr);
+            EXPECT_GE(namePos.y, pricePos.y + priceSize.y - 0.5f) << "the name over the price";
+        }
+        EXPECT_EQ(shown, (std::vector<bool>{ true, true, false }));
+        MathVec2 measured = {};
+        FrameMeasure(&measured, list, { width, 200 });
+        EXPECT_NEAR(measured.x, 2 * one.x, 0.5f) << "the whole items it shows";
+        EXPECT_FALSE(CtlFrameListGetItemFrameId(list, 1)) << "another region's offer";
+        FrameMsgMouse mouse = {};
+        mouse.underMouse = 1;
+        IFrameLookup(CtlFrameListGetItemFrameId(list, 6))->msg.Send(FRAME_MSG_MOUSE_DOWN, &mouse, nullptr);
+        const std::vector<std::pair<uint32_t, uintptr_t>> expected = { { STORE_MSG_SHOW_CATEGORY, 0 }, { STORE_MSG_SELECT_ITEM, 6 } };
+        EXPECT_EQ(s_shown, expected);
+        FrameDestroy(panel);
+    });
+}
+
 // The category's list holds a row for each listed product, named and
 // priced; a click on a row shows its product, whose row reads in gold.
 TEST_F(StoreCart, TheListNamesEachListedProductAndAClickShowsIt) {
@@ -883,6 +942,18 @@ TEST_F(StoreCart, TheListNamesEachListedProductAndAClickShowsIt) {
             EXPECT_TRUE(FrameIsShown(FrameGetChild(row, STORE_LIST_ROW_CHILD_PRICE))) << p;
         }
         ASSERT_EQ(products, (std::vector<uint32_t>{ 0, 6, 7 }));
+        // The header holds the category's title, a text line high over
+        // the rows.
+        const FrameId header = CtlViewGetHeader(view);
+        MathVec2 headerPos, headerSize, pagePos, pageSize;
+        FrameGetRects(header, &headerPos, &headerSize, nullptr, nullptr);
+        FrameGetRects(page, &pagePos, &pageSize, nullptr, nullptr);
+        EXPECT_GE(headerSize.y, FrameGetTextHeight(header) - 0.5f);
+        EXPECT_GE(headerPos.y, pagePos.y + pageSize.y - 0.5f) << "the header over the rows";
+        TArray<wchar_t> title;
+        FrameSendMessage(FrameGetChild(header, 0), CTLTEXT_MSG_GET_CODED_TEXT, nullptr, &title);
+        ASSERT_TRUE(title.Count());
+        EXPECT_EQ(std::wstring(title.Ptr()), std::wstring(TextEncode(STORE_TEXT_CATEGORY[0])));
         const auto colour = [] (FrameId row) {
             uint32_t c = 0;
             FrameSendMessage(FrameGetChild(row, STORE_LIST_ROW_CHILD_NAME), CTLTEXT_MSG_GET_COLOR, nullptr, &c);

@@ -220,6 +220,8 @@ FrameId MarkedText (FrameId parent, int32_t child, uint32_t style, uint32_t text
 
 // The featured list's row: its items left to right, each at its measured
 // width; it measures as their widths' sum and the tallest item's height.
+// The items that would run past the room given are hidden and left out
+// of the measure, so that the row shows whole items only.
 int32_t FeaturedRowProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     switch (hdr.msgId) {
         case FRAME_MSG_MEASURE: {
@@ -228,6 +230,8 @@ int32_t FeaturedRowProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             for (FrameId item = FrameGetRelative(hdr.frameId, FRAME_REL_FIRST_CHILD, 0); item; item = FrameGetRelative(hdr.frameId, FRAME_REL_NEXT_CHILD, item)) {
                 MathVec2 size = {};
                 FrameMeasure(&size, item, { m->width, m->height });
+                if (total.x + size.x > m->width + 0.5f)
+                    break;
                 total.x += size.x;
                 total.y = MathMax(total.y, size.y);
             }
@@ -237,12 +241,18 @@ int32_t FeaturedRowProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         }
         case FRAME_MSG_LAYOUT: {
             const auto * m = static_cast<const FrameMsgLayout *>(msg);
+            // The row is as wide as the items it shows; the panel holding
+            // it ends the room.
+            MathVec2 pos = {}, parent = {};
+            FrameGetRects(hdr.frameId, &pos, nullptr, &parent, nullptr);
+            const float room = MathMin(m->width, parent.x - pos.x);
             float x = 0;
             for (FrameId item = FrameGetRelative(hdr.frameId, FRAME_REL_FIRST_CHILD, 0); item; item = FrameGetRelative(hdr.frameId, FRAME_REL_NEXT_CHILD, item)) {
                 MathVec2 size = {};
                 FrameMeasure(&size, item, { m->width, m->height });
                 FrameSetRect(item, { x, m->height - size.y }, size);
                 x += size.x;
+                FrameShow(item, x <= room + 0.5f);
             }
             return 0;
         }
@@ -313,7 +323,7 @@ public:
         for (unsigned p = first; p <= last && shop; ++p) {
             const ConstStoreItem & row = ConstStoreGetItem(p);
             if ((!row.region || row.region == region) && StoreShopIsListed(*shop, p))
-                CtlFrameListAddItem(list, 0x300, (int32_t)p, StoreDetailsProc, nullptr);
+                CtlFrameListAddItem(list, 0x300, (int32_t)p, StoreFeaturedItemProc, reinterpret_cast<void *>((uintptr_t)p));
         }
     }
     // The header over the list: their heights at the width given.
