@@ -564,9 +564,10 @@ TEST_F(World, QuittingFromTheGameViewStoresThePreferences) {
         EXPECT_FALSE(MapIsCreated());
         EXPECT_FALSE(HasAgent(FIRST_AGENT));
     });
-    ASSERT_TRUE(Pump([this] { return Got(GC_MSG_PREF_SAVE); }));
+    // The account's set and the character's come one after the other:
+    // the character's is waited for.
     uint8_t kept[GC_PREF_DATA_BYTES];
-    EXPECT_GT(GcSrvGetPrefs(m_game, PREF_LOCATION_CHAR, L"player@example.test", L"Aria Windmere", kept, sizeof(kept)), 0);
+    EXPECT_TRUE(Pump([&] { return GcSrvGetPrefs(m_game, PREF_LOCATION_CHAR, L"player@example.test", L"Aria Windmere", kept, sizeof(kept)) > 0; }));
 }
 
 // The characters on the road into the map: the player's character stands
