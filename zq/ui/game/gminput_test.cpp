@@ -275,7 +275,7 @@ TEST_F(ViewInput, WeaponSetsOpensAndClosesItsWindow) {
         GmViewOpenDialog(view, DLG_INVENTORY, true, nullptr);
         const FrameId inventory = DialogGetFrame(view, DLG_INVENTORY);
         ASSERT_TRUE(inventory);
-        // The window has no close box: the inventory's button closes it.
+        // The inventory's button opens the window and closes it again.
         FrameNotifyParent(inventory, INV_NOTIFY_OPEN_EQUIP_SET, 0, nullptr);
         EXPECT_TRUE(DialogGetFrame(view, DLG_INV_EQUIP_SET));
         FrameNotifyParent(inventory, INV_NOTIFY_OPEN_EQUIP_SET, 0, nullptr);
