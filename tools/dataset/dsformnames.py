@@ -20,7 +20,9 @@ need no form in the data set.
 --check (the default) exits 1, naming each, when a name has no [Name]
 section in the data set's form file (the dsforms*.inc files that
 tools/dataset/dsui.cpp includes) and is not in AWAITED, or when a name of
-AWAITED has its form or is no longer asked for (the list only shrinks);
+AWAITED has its form or is no longer asked for (the list only shrinks),
+or when a form's control reaches past the form's DefSize (the window's
+edge);
 --list prints each name with where it was found.
 """
 import os
@@ -40,6 +42,7 @@ REGISTER_RE = re.compile(r"\b\w*RegisterForm\s*\(\s*[^,;]*,\s*([^,;()]+)\s*,")
 FORM_FIELD_RE = re.compile(r"^\s*const\s+wchar_t\s*\*\s*(\w+)\s*$")
 INCLUDE_RE = re.compile(r'#include\s+"tools/dataset/(dsforms\w*\.inc)"')
 SECTION_RE = re.compile(r'^\s*"\[([^\]\r\n]+)\]\\r\\n"', re.M)
+KEY_RE = re.compile(r'^\s*"([^"=\[\]\\]+)=([^"\\]*)\\r\\n"')
 # A form's name is a word or words joined by hyphens (CharCreate-StateName);
 # the engine's own form loader names none.
 FORM_NAME_RE = re.compile(r"^[A-Za-z][A-Za-z0-9]*(?:-[A-Za-z0-9]+)*$")
@@ -48,15 +51,6 @@ SKIP_DIRS = ("engine/frame",)
 # form the view applies to itself replaces the HUD's (GmView-Trade,
 # GmView-Vendor), so each comes with its window's own layout.
 AWAITED = (
-    "GmChat",
-    "GmCtlSkList-Description-NoTag",
-    "GmCtlSkList-Description-Tag",
-    "GmGoldEdit",
-    "GmGoldSplit",
-    "GmItemSplit",
-    "GmMapInfo",
-    "GmMapInfo-GuildHall",
-    "GmMapInfo-UsingPortList",
     "GmView-Dye",
     "GmView-Hair",
     "GmView-Popup",
@@ -65,11 +59,6 @@ AWAITED = (
     "GmView-Trade-Prompt",
     "GmView-Vendor",
     "GmView-Vendor-Big",
-    "GuildAlliance",
-    "Inventory-Aux",
-    "Inventory-EquipSet",
-    "PtRedirect",
-    "ScoreChart",
     "Store-Checkout",
     "Store-CreateNew",
     "Store-Link",
@@ -152,14 +141,55 @@ def scan(root):
     return {n: w for n, w in asked.items() if FORM_NAME_RE.match(n) and n not in registered}
 
 
-def read_forms(root):
-    """The names of the form file's sections."""
+def form_texts(root):
+    """The text of each piece of the form file, by its file name."""
     dataset = os.path.join(root, "tools", "dataset")
     ui = open(os.path.join(dataset, "dsui.cpp"), encoding="utf-8").read()
+    return {inc: open(os.path.join(dataset, inc), encoding="utf-8").read() for inc in INCLUDE_RE.findall(ui)}
+
+
+def read_forms(root):
+    """The names of the form file's sections."""
     names = set()
-    for inc in INCLUDE_RE.findall(ui):
-        names.update(SECTION_RE.findall(open(os.path.join(dataset, inc), encoding="utf-8").read()))
+    for text in form_texts(root).values():
+        names.update(SECTION_RE.findall(text))
     return names
+
+
+def numbers(fields):
+    try:
+        return [int(f) for f in fields]
+    except ValueError:
+        return None
+
+
+def controls_outside(root):
+    """The controls of the form file that reach past their form's DefSize,
+    as (file, form, control, value); a control placed on the whole screen
+    (S) and the controls of a form without a DefSize are not looked at."""
+    outside = []
+    for inc, text in sorted(form_texts(root).items()):
+        form, size = None, None
+        for line in text.splitlines():
+            section = SECTION_RE.match(line)
+            if section:
+                form, size = section.group(1), None
+                continue
+            key = KEY_RE.match(line)
+            if not key or form is None:
+                continue
+            fields = key.group(2).split(",")
+            if key.group(1).strip().lower() == "defsize":
+                size = numbers(fields[:2])
+                continue
+            rect = numbers(fields[:4])
+            letters = fields[4] if len(fields) > 4 else ""
+            if not size or len(size) < 2 or not rect or len(rect) < 4 or "s" in letters.lower():
+                continue
+            x, y, w, h = rect
+            if x < 0 or y < 0 or x + w > size[0] or y + h > size[1]:
+                outside.append((inc, form, key.group(1), key.group(2)))
+    return outside
 
 
 def main(argv):
@@ -180,10 +210,13 @@ def main(argv):
     stale = sorted(n for n in awaited if n in forms or n not in asked)
     for name in missing:
         print("dsformnames: form \"%s\" (%s) is not in the data set's form file" % (name, ", ".join(sorted(set(asked[name])))))
+    outside = controls_outside(root) if mode != "--list" else []
+    for inc, form, control, value in outside:
+        print("dsformnames: control \"%s=%s\" of form \"%s\" (%s) reaches past the form's DefSize" % (control, value, form, inc))
     for name in stale:
         print("dsformnames: form \"%s\" is awaited but %s: take it off AWAITED" % (name, "the data set holds it" if name in forms else "no code asks for it"))
     print("dsformnames: %d form names asked for, %d forms, %d missing, %d awaited" % (len(asked), len(forms), len(missing), len(awaited)))
-    return 1 if missing or stale else 0
+    return 1 if missing or stale or outside else 0
 
 
 if __name__ == "__main__":

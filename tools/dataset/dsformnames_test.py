@@ -69,6 +69,16 @@ class Scan(unittest.TestCase):
         finally:
             dsformnames.AWAITED = saved
 
+    def test_a_control_past_its_form_fails(self):
+        every = FORMS + '"[Made-StateTwo]\\r\\n"\n"[Made-PickHead]\\r\\n"\n'
+        # A button whose right edge passes the form's width, one whose top
+        # is above it, and one of the whole screen (S), which may.
+        for control, fails in (("BtnOk=60,10,50,24,RB", True), ("BtnOk=10,-2,50,24,LT", True), ("BtnOk=50,16,50,24,RB", False), ("BtnOk=700,500,50,24,S", False)):
+            pick = '"[Made-Pick]\\r\\n"\n"DefSize=100,40\\r\\n"\n"%s\\r\\n"\n' % control
+            root = self.tree(every + pick)
+            self.assertEqual([c for _, _, c, _ in dsformnames.controls_outside(root)], ["BtnOk"] if fails else [], control)
+            self.assertEqual(dsformnames.main(["--all", root]), 1 if fails else 0, control)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -218,7 +218,9 @@ bool GmViewOnDialogNotify (FrameId view, const FrameNotify & n) {
                 *static_cast<uint32_t *>(n.param) = DialogGetFrame(view, RowOf(InvAggregateProc)) ? 1 : 0;
             break;
         case INV_NOTIFY_OPEN_EQUIP_SET:
-            GmViewOpenDialog(view, RowOf(InvEquipSetProc), true, nullptr);
+            // The inventory's Weapon sets opens the weapon sets window and
+            // closes it again.
+            GmViewOpenDialog(view, RowOf(InvEquipSetProc), !DialogGetFrame(view, RowOf(InvEquipSetProc)), nullptr);
             break;
         case INV_NOTIFY_OPEN_PVP_ITEM:
             GmViewOpenDialog(view, RowOf(PvpItemCreateProc), true, nullptr);

@@ -7,6 +7,7 @@
 #include "zq/ui/game/gmskhelpers.h"
 #include "zq/ui/game/gmview.h"
 #include "zq/ui/game/gmwalk.h"
+#include "zq/ui/game/inventory/inv.h"
 #include "zq/ui/game/test/gmavdouble.h"
 #include "zq/ui/game/test/gmflatmap.h"
 #include "zq/ui/uitest.h"
@@ -265,6 +266,21 @@ TEST_F(ViewInput, InterfaceMessagesReachTheCamera) {
         Frames(view, 5);
         GmViewGetCamera(&after, &target, &fov);
         EXPECT_EQ(before.x, after.x);
+    });
+}
+
+TEST_F(ViewInput, WeaponSetsOpensAndClosesItsWindow) {
+    In([] {
+        const FrameId view = Create();
+        GmViewOpenDialog(view, DLG_INVENTORY, true, nullptr);
+        const FrameId inventory = DialogGetFrame(view, DLG_INVENTORY);
+        ASSERT_TRUE(inventory);
+        // The inventory's button opens the window and closes it again.
+        FrameNotifyParent(inventory, INV_NOTIFY_OPEN_EQUIP_SET, 0, nullptr);
+        EXPECT_TRUE(DialogGetFrame(view, DLG_INV_EQUIP_SET));
+        FrameNotifyParent(inventory, INV_NOTIFY_OPEN_EQUIP_SET, 0, nullptr);
+        EXPECT_FALSE(DialogGetFrame(view, DLG_INV_EQUIP_SET));
+        GmViewOpenDialog(view, DLG_INVENTORY, false, nullptr);
     });
 }
 

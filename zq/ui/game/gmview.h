@@ -98,6 +98,7 @@ constexpr unsigned DLG_ANNOUNCEMENT = 7;
 constexpr unsigned DLG_FEAT_BOARD = 12;
 constexpr unsigned DLG_DYE = 11;
 constexpr unsigned DLG_INV_AUXILIARY = 20;
+constexpr unsigned DLG_INV_EQUIP_SET = 21;
 constexpr unsigned DLG_INVENTORY = 17;
 constexpr unsigned DLG_INV_UPGRADE = 22;
 constexpr unsigned DLG_HAIR_STYLE = 15;

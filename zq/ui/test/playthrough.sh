@@ -62,6 +62,14 @@ merchant_sell_tab_x=303
 merchant_customize_tab_x=366
 storage_close_x=499
 storage_close_y=113
+storage_deposit_x=400
+storage_deposit_y=183
+storage_deposit_cancel_x=442
+storage_deposit_cancel_y=345
+# The inventory's Weapon sets, which opens and closes the weapon sets
+# window.
+weapon_sets_x=720
+weapon_sets_y=472
 stylist_cancel_x=522
 stylist_cancel_y=436
 menu_attributes_x=660
@@ -305,6 +313,14 @@ shoot "$view" 10 stylist
 # without the material pane); its close box closes it.
 server "send 0x7e13 0 0"
 shoot storage 10 "$view"
+# Deposit asks how much of the carried gold to deposit: the amount, in
+# platinum and gold, and All; Cancel closes the question.
+post click "$storage_deposit_x" "$storage_deposit_y"
+post move 522 436
+shoot storage_deposit 10 storage
+post click "$storage_deposit_cancel_x" "$storage_deposit_cancel_y"
+post move 522 436
+shoot storage 10 "$view"
 post click "$storage_close_x" "$storage_close_y"
 shoot "$view" 10 storage
 
@@ -354,6 +370,16 @@ for ((i = 0; i < ${#keys[@]}; i += 3)); do
     post key "$key"
     if [ "${keys[i + 2]}" = shown ]; then
         shoot "key_$name" 10 "$view"
+        # The inventory's Weapon sets opens the window of the four weapon
+        # sets' boxes and closes it again.
+        if [ "$name" = inventory ]; then
+            post click "$weapon_sets_x" "$weapon_sets_y"
+            post move "$storage_close_x" "$storage_close_y"
+            shoot weapon_sets 10 key_inventory
+            post click "$weapon_sets_x" "$weapon_sets_y"
+            post move "$storage_close_x" "$storage_close_y"
+            shoot key_inventory 10 "$view"
+        fi
     else
         shoot "$view" 10
     fi

@@ -20,6 +20,7 @@
 #include "zq/ui/controls/uictlinstance.h"
 #include "zq/ui/controls/uitip.h"
 
+#include <algorithm>
 #include <cwchar>
 #include <tuple>
 
@@ -128,8 +129,12 @@ public:
         TextEncodeTo(&prompt, deposit ? TEXT_DEPOSIT_PROMPT : TEXT_WITHDRAW_PROMPT);
         TextEncodeTo(&ok, deposit ? TEXT_DEPOSIT_OK : TEXT_WITHDRAW_OK);
         GmGoldSplitCreate create = { prompt.Ptr(), ok.Ptr() };
-        if (const FrameId dialog = FrameCreate(m_frameId, deposit ? GM_GOLD_SPLIT_STYLE_DEPOSIT : GM_GOLD_SPLIT_STYLE_WITHDRAW, id, GmGoldSplitProc, &create, L"GmGoldSplit"))
+        if (const FrameId dialog = FrameCreate(m_frameId, deposit ? GM_GOLD_SPLIT_STYLE_DEPOSIT : GM_GOLD_SPLIT_STYLE_WITHDRAW, id, GmGoldSplitProc, &create, L"GmGoldSplit")) {
             FrameAddClass(dialog, UiCtlDlgProc, 0);
+            // Over the panes, in the middle of the window (Place).
+            FrameSetLayer(dialog, 1);
+            FrameInvalidateLayout(m_frameId);
+        }
     }
 
     static void Move (bool deposit, uint32_t amount) {
@@ -193,6 +198,17 @@ public:
         place(Child(INV_ACCOUNT_CHILD_WITHDRAW), 0x112, { 4, 120, 0, 0, 0, 0, 0 });
         FrameMarginsConsume(h, FRAME_MARGINS_TOP, &m);
         place(Child(INV_ACCOUNT_CHILD_PAGES), 0x112, {});
+        if (measure)
+            return;
+        // An amount asked for stands in the middle of the window, at its
+        // own size, never wider or taller than the window.
+        for (const int32_t id : { INV_ACCOUNT_CHILD_DEPOSIT_DIALOG, INV_ACCOUNT_CHILD_WITHDRAW_DIALOG })
+            if (const FrameId dialog = Child(id)) {
+                MathVec2 size = {};
+                FrameMeasure(&size, dialog, { width, height });
+                size = { std::min(size.x, width), std::min(size.y, height) };
+                FrameSetRect(dialog, { (width - size.x) / 2, (height - size.y) / 2 }, size);
+            }
     }
 
     void OnLayout (const FrameMsgLayout & layout) override {

@@ -9,6 +9,7 @@
 #include "zq/ui/game/inventory/invtest.h"
 #include "zq/ui/game/vendor/vendortest.h"
 
+#include "engine/frame/frlocal.h"
 #include "zq/pref/pref.h"
 
 #include <gtest/gtest.h>
@@ -155,6 +156,27 @@ TEST_F(Storage, OneGoldMovesAtOnceMoreAsksForTheAmount) {
     // The server answered none: each request starts from the amounts held.
     EXPECT_EQ(moves[2], (std::vector<uint32_t>{ 300, 240 }));
     EXPECT_EQ(moves[3], (std::vector<uint32_t>{ 530, 10 }));
+}
+
+TEST_F(Storage, TheAmountAskedForStandsInTheMiddleOfTheWindow) {
+    In([&] {
+        ItemCliSetGold(500);
+        const FrameId w = Open(0, 0);
+        FrameSetRect(w, { 100, 50 }, { 240, 420 });
+        vendortest::Click(w, INV_ACCOUNT_CHILD_DEPOSIT);
+        const FrameId dialog = FrameGetChild(w, INV_ACCOUNT_CHILD_DEPOSIT_DIALOG);
+        ASSERT_TRUE(dialog);
+        IFrameLayoutPass();
+        MathVec2 pos, size, parent;
+        FrameGetRects(dialog, &pos, &size, &parent, nullptr);
+        // Not in the corner under the panes: in the middle, inside.
+        EXPECT_NEAR(pos.x + size.x / 2, parent.x / 2, 1.0f);
+        EXPECT_NEAR(pos.y + size.y / 2, parent.y / 2, 1.0f);
+        EXPECT_GE(pos.x, 0.0f);
+        EXPECT_GE(pos.y, 0.0f);
+        EXPECT_LE(pos.x + size.x, parent.x);
+        EXPECT_LE(pos.y + size.y, parent.y);
+    });
 }
 
 TEST_F(Storage, GoldMovesThatChangeTheSumAreRefused) {
