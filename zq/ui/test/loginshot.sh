@@ -266,7 +266,7 @@ shoot create_skin 20 create_appearance
 # character's head, dragged to the bottom: the character at its shortest.
 wine uipost.exe click 718 567
 sleep 2
-wine uipost.exe drag 785 102 785 260
+wine uipost.exe drag 785 202 785 400
 shoot create_height 20 create_appearance
 # The name page: a drag with the right button turns the character.
 wine uipost.exe click 718 567
