@@ -1167,6 +1167,27 @@ void DdiModelGetTextureMatrices (uint32_t modelId, unsigned count, const uint32_
     *out = buffer;
 }
 
+void GrModelCalcBoxRange (unsigned count, const HGrModel models[], float zRange[2]) {
+    zRange[0] = std::numeric_limits<float>::infinity();
+    zRange[1] = -std::numeric_limits<float>::infinity();
+    for (unsigned i = 0; i < count; ++i) {
+        CIGrModel * model = ModelOf(models[i]);
+        Combine(model);
+        const unsigned groups = model->m_combinedBound.Count();
+        for (unsigned g = 0; g < groups && g < model->m_combined.Count(); ++g) {
+            const GrBound & b = model->m_combinedBound[g];
+            if (b.m_sphereRadius == 0)
+                continue;
+            const GrMatrix & m = model->m_combined[g];
+            MathVec3 c;
+            GrMatrixTransformPoint(m, &c, b.centre);
+            const float half = std::fabs(m.m[2][0]) * b.m_boxExtent.x + std::fabs(m.m[2][1]) * b.m_boxExtent.y + std::fabs(m.m[2][2]) * b.m_boxExtent.z;
+            zRange[0] = std::min(zRange[0], c.z - half);
+            zRange[1] = std::max(zRange[1], c.z + half);
+        }
+    }
+}
+
 void GrModelCalcBounds (unsigned count, const HGrModel models[], const MathVec2 & point, float * radius, float zRange[2]) {
     *radius = 0;
     zRange[0] = std::numeric_limits<float>::infinity();

@@ -92,6 +92,11 @@ unsigned GrModelIntersectRay (HGrModel model, const MathVec3 & origin, const Mat
 // (of non-zero radius) of the models: its radius and its z range {min,
 // max}; 0 and {+infinity, -infinity} when there is none.
 void GrModelCalcBounds (unsigned count, const HGrModel models[], const MathVec2 & point, float * radius, float zRange[2]);
+// The z range {min, max} of the models' drawn geometry: the boxes about
+// the vertices of each non-empty bone group, as its matrix moves them
+// (tighter than the spheres above, which reach past a wide group's box);
+// {+infinity, -infinity} when there is none.
+void GrModelCalcBoxRange (unsigned count, const HGrModel models[], float zRange[2]);
 
 // Inside the graphics core.
 class CIGrModel;

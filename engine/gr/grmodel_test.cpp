@@ -501,10 +501,38 @@ TEST_F(GrModelTest, CalcBoundsHoldsEverySphereInAnUprightCylinder) {
         EXPECT_NEAR(z[0], c.zMin, 0.5f);
         EXPECT_NEAR(z[1], c.zMax, 0.5f);
     }
+    // The drawn geometry's own z range: the box, where the spheres reach
+    // r - 20 (about 4.5) past it at either end; a box laid on its side by a
+    // quarter turn about x spans its width, 20, about its moved centre.
+    struct BoxCase {
+        unsigned count;
+        float zMin, zMax;
+    };
+    const BoxCase boxes[] = { { 1, -40, 0 }, { 2, -140, 0 } };
+    for (const BoxCase & c : boxes) {
+        float z[2] = {};
+        GrModelCalcBoxRange(c.count, models, z);
+        EXPECT_NEAR(z[0], c.zMin, 1e-3f) << c.count;
+        EXPECT_NEAR(z[1], c.zMax, 1e-3f) << c.count;
+    }
+    HGrModel lying = Model({ box() });
+    GrTransformIdentity(GR_TRANSFORM_WORLD);
+    GrTransformTranslate(GR_TRANSFORM_WORLD, { 0, 0, -5 });
+    GrTransformRotate(GR_TRANSFORM_WORLD, 3.14159265f / 2, { 1, 0, 0 });
+    GrModelSetTransform(lying, 0);
+    {
+        float z[2] = {};
+        GrModelCalcBoxRange(1, &lying, z);
+        EXPECT_NEAR(z[0], -15, 1e-3f);
+        EXPECT_NEAR(z[1], 5, 1e-3f);
+    }
     HGrModel empty = GrModelCreate(0, nullptr, nullptr, nullptr, nullptr);
     float radius = -1, z[2] = {};
     GrModelCalcBounds(1, &empty, { 0, 0 }, &radius, z);
     EXPECT_EQ(radius, 0);
+    EXPECT_EQ(z[0], std::numeric_limits<float>::infinity());
+    EXPECT_EQ(z[1], -std::numeric_limits<float>::infinity());
+    GrModelCalcBoxRange(1, &empty, z);
     EXPECT_EQ(z[0], std::numeric_limits<float>::infinity());
     EXPECT_EQ(z[1], -std::numeric_limits<float>::infinity());
     HandleClose(empty);

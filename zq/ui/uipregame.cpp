@@ -719,13 +719,15 @@ float CreationHeight (const PregameScene * s) {
     return height;
 }
 
-// The creation model's smallest and largest heights on the screen; (0, 0)
-// without one or without its heights.
+// Where the creation model's head stands on the screen at its smallest
+// and its largest height; (0, 0) without one or without its heights. The
+// head is measured by the drawn geometry: the bounding spheres the camera
+// frames by reach past it.
 void GetCreationRange (const PregameScene * s, float range[2]) {
     range[0] = range[1] = 0;
     if (UiCharModel * model = s ? CreationModel(*s) : nullptr) {
         float heights[2] = {};
-        UiCharModelMeasure(model, heights, nullptr);
+        UiCharModelMeasureDrawn(model, heights);
         if (heights[0] != 0 || heights[1] != 0)
             PregameProjectCreationModel(s->m_camera, Framing(*s), heights, range);
     }

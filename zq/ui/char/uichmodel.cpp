@@ -222,7 +222,12 @@ void UiCharModelGetAttachPoints (UiCharModel * m, uint32_t key, TArray<MathVec3>
         ModelGetAttachPoints(m->m_model, key, positions, directions);
 }
 
-void UiCharModelMeasure (UiCharModel * m, float heights[2], float * current) {
+namespace {
+
+// The heights at the lowest and highest body size from the collected
+// models' z range as range() gives it; the current height when asked.
+template <class TRange>
+void Measure (UiCharModel * m, float heights[2], float * current, TRange range) {
     heights[0] = heights[1] = 0;
     if (current)
         *current = 0;
@@ -234,8 +239,8 @@ void UiCharModelMeasure (UiCharModel * m, float heights[2], float * current) {
     (void)CompositeSetAppearance(m->m_composite, WithHeight(m->m_appearance, HEIGHT_HIGHEST), nullptr);
     high = ModelGetScale(m->m_model);
     (void)CompositeSetAppearance(m->m_composite, m->m_appearance, nullptr);
-    float radius = 0, z[2] = {};
-    GrModelCalcBounds(m->m_models.Count(), m->m_models.Ptr(), { m->m_position.x, m->m_position.y }, &radius, z);
+    float z[2] = {};
+    range(z);
     const float height = z[1] - z[0];
     const float scale = ModelGetScale(m->m_model);
     if (!std::isfinite(height) || !(scale > 0))
@@ -244,6 +249,19 @@ void UiCharModelMeasure (UiCharModel * m, float heights[2], float * current) {
     heights[1] = high * height / scale;
     if (current)
         *current = height;
+}
+
+} // namespace
+
+void UiCharModelMeasure (UiCharModel * m, float heights[2], float * current) {
+    Measure(m, heights, current, [m] (float z[2]) {
+        float radius = 0;
+        GrModelCalcBounds(m->m_models.Count(), m->m_models.Ptr(), { m->m_position.x, m->m_position.y }, &radius, z);
+    });
+}
+
+void UiCharModelMeasureDrawn (UiCharModel * m, float heights[2]) {
+    Measure(m, heights, nullptr, [m] (float z[2]) { GrModelCalcBoxRange(m->m_models.Count(), m->m_models.Ptr(), z); });
 }
 
 void UiCharModelDressSet (UiCharModel * m, unsigned set, uint32_t colour) {

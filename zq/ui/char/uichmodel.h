@@ -96,6 +96,10 @@ void UiCharModelGetAttachPoints (UiCharModel * model, uint32_t key, TArray<MathV
 // current height; all 0 without a composite, a ready model and collected
 // models.
 void UiCharModelMeasure (UiCharModel * model, float heights[2], float * current);
+// The same heights from the drawn geometry's own extent (its boxes, not
+// the bounding spheres, which reach past a wide limb's box above the head
+// and below the feet): where the head stands at either body size.
+void UiCharModelMeasureDrawn (UiCharModel * model, float heights[2]);
 float UiCharModelGetScale (const UiCharModel * model);
 // Links the model of a file to the character at the attachment key the
 // loaded model names; a second link is refused, logged.

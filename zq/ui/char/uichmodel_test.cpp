@@ -35,6 +35,10 @@ TEST_F(CharModel, APreviewWithoutItsCompositeHasNoModelAndDrawsNothing) {
         EXPECT_EQ(heights[0], 0);
         EXPECT_EQ(heights[1], 0);
         EXPECT_EQ(current, 0);
+        heights[0] = heights[1] = 9;
+        UiCharModelMeasureDrawn(m, heights);
+        EXPECT_EQ(heights[0], 0);
+        EXPECT_EQ(heights[1], 0);
         EXPECT_EQ(UiCharModelGetScale(m), 1.0f);
         // Nothing to link to, to dress or to make controlled.
         UiCharModelLink(m, 0x1234);
@@ -190,6 +194,13 @@ TEST_F(CharModelDressed, APreviewWithItsModelDrawsMeasuresAndFades) {
         EXPECT_GE(current, 70);
         EXPECT_FLOAT_EQ(heights[0], current);
         EXPECT_FLOAT_EQ(heights[1], current);
+        // The quad 30 wide and 70 tall: its sphere reaches about 3 past its
+        // top and its foot, its drawn extent is its own 70.
+        EXPECT_GT(current, 75);
+        float box[2] = {};
+        UiCharModelMeasureDrawn(m, box);
+        EXPECT_NEAR(box[0], 70, 0.01f);
+        EXPECT_NEAR(box[1], 70, 0.01f);
         // A quarter second at four a second takes it from 1 to 0.
         UiCharModelSetTargetAlpha(m, 0);
         drawn.ArraySetCount(0);

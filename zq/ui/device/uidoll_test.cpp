@@ -1,6 +1,7 @@
 // The agent windows on the device: the character doll on a box model
-// framed by two presets over its background colour, a henchman's commander
-// with its doll, and the target frame of a manual target.
+// framed by two presets (the portrait and the head) over its background
+// colour, a henchman's commander with its doll, and the target frame of a
+// manual target.
 #include "zq/ui/device/uidevice.h"
 
 #include "base/rtl/handle.h"
@@ -57,9 +58,9 @@ protected:
     }
 };
 
-TEST_F(DollOnDevice, ABoxFramedWhole) {
-    Show(DOLL_PRESET_WHOLE_BODY);
-    CheckGolden("doll_whole", Draw(0.0f));
+TEST_F(DollOnDevice, ABoxFramedAsAPortrait) {
+    Show(DOLL_PRESET_PORTRAIT);
+    CheckGolden("doll_portrait", Draw(0.0f));
 }
 
 TEST_F(DollOnDevice, ABoxFramedAtItsHead) {

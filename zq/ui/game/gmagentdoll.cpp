@@ -39,7 +39,7 @@ constexpr uint32_t OVERLAY_FLAG_SELECTED = 0x1;
 constexpr uint32_t OVERLAY_FLAG_CHOSEN = 0x2;
 constexpr uint32_t ART_SELECTED = 257163;
 constexpr uint32_t ART_CHOSEN = 265544;
-constexpr uint32_t PART_MASK_WHOLE_BODY = 0xFFFFFF70;
+constexpr uint32_t PART_MASK_PORTRAIT = 0xFFFFFF70;
 constexpr unsigned HERO_ALTERNATIVE_FORM = 16;
 constexpr uint32_t DRAG_GOLD = 4;
 // An agent with a composite entry shows only its first two slots.
@@ -201,8 +201,8 @@ void SetPreset (const AgentDoll & a, const uint32_t * record) {
     const FrameId doll = Doll(a);
     uint32_t preset[2] = { record[0], record[1] };
     FrameSendMessage(doll, GM_DOLL_MSG_SET_PRESET, preset, nullptr);
-    if (record[1] && record[0] == DOLL_PRESET_WHOLE_BODY)
-        FrameSendMessage(doll, GM_DOLL_MSG_SET_PART_MASK, Word(PART_MASK_WHOLE_BODY), nullptr);
+    if (record[1] && record[0] == DOLL_PRESET_PORTRAIT)
+        FrameSendMessage(doll, GM_DOLL_MSG_SET_PART_MASK, Word(PART_MASK_PORTRAIT), nullptr);
 }
 
 bool TakesItem (const AgentDoll & a, unsigned item) {

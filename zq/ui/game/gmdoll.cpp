@@ -250,9 +250,13 @@ bool PartOf (const Doll & d, uint32_t part, MathVec3 * position, float * size) {
     *size = 0;
     if (!d.m_model || !d.m_loaded)
         return false;
+    // The size about the part is the model's breadth (its bounding
+    // cylinder's radius), not its height: the view is centred on the part,
+    // and one 1.4 heights tall shows the body as a small figure below the
+    // part with as much empty space above it.
     float radius = 0, top = 0, bottom = 0;
     ModelGetAxisBounds(d.m_model, 0, &radius, &top, &bottom);
-    *size = std::fabs(top - bottom);
+    *size = std::fabs(radius);
     TArray<MathVec3> points;
     ModelGetAttachPoints(d.m_model, part, &points, nullptr);
     if (!points.Count())

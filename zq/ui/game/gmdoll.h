@@ -62,8 +62,8 @@ constexpr uint32_t DOLL_FLAG_SLOT_8 = 0x8;
 // Framing presets; DOLL_PRESET_FREE is the free camera.
 constexpr unsigned DOLL_PRESETS = 14;
 constexpr unsigned DOLL_PRESET_FREE = 14;
-// The preset whose field of view follows its part's size.
-constexpr unsigned DOLL_PRESET_WHOLE_BODY = 3;
+// The portrait: the head, its field of view from the model's breadth.
+constexpr unsigned DOLL_PRESET_PORTRAIT = 3;
 struct GmDollPreset {
     uint32_t part; // the model's attachment key
     float heightOffset;

@@ -48,8 +48,8 @@ TEST(DollFraming, PresetsBlendTowardTheWholeBody) {
     }
 }
 
-TEST(DollFraming, TheWholeBodyPresetTakesItsFieldOfViewFromThePartSize) {
-    const GmDollPreset & body = GmDollGetPreset(DOLL_PRESET_WHOLE_BODY);
+TEST(DollFraming, ThePortraitPresetTakesItsFieldOfViewFromThePartSize) {
+    const GmDollPreset & body = GmDollGetPreset(DOLL_PRESET_PORTRAIT);
     EXPECT_NEAR(GmDollPresetFov(body, 72), 2 * std::atan(0.7f * 72 / 110), 1e-6);
     // Never below ten degrees.
     EXPECT_NEAR(GmDollPresetFov(body, 1), 0.17453294f, 1e-7);
@@ -199,6 +199,14 @@ TEST_F(Dolls, APresetChosenBeforeTheModelLoadsIsAppliedOnLoad) {
     s = State(doll);
     EXPECT_EQ(s.preset, 10u);
     EXPECT_NEAR(s.fov.value, 0.5f, 1e-3);
+    // The portrait's view is as wide as the model is broad: the box's
+    // bounding cylinder (the model writer's, radius 36 and 72 tall) gives
+    // 2 atan(0.7 x 36 / 110), not the whole height's 2 atan(0.7 x 72 / 110).
+    uint32_t portrait[2] = { DOLL_PRESET_PORTRAIT, 1 };
+    Send(doll, GM_DOLL_MSG_SET_PRESET, portrait);
+    s = State(doll);
+    EXPECT_EQ(s.preset, DOLL_PRESET_PORTRAIT);
+    EXPECT_NEAR(s.fov.value, 2 * std::atan(0.7f * 36 / 110), 1e-3);
 }
 
 TEST_F(Dolls, EquipmentWaitsForTheModelAndStyle20000IgnoresIt) {

@@ -259,14 +259,14 @@ shoot create_sex 20 create_profession
 wine uipost.exe click 718 567
 shoot create_appearance 20 create_sex
 # The skin picker under the pointer: it opens, its cells the character's
-# face in each skin colour.
+# head and shoulders in each skin colour.
 wine uipost.exe move 600 256
 shoot create_skin 20 create_appearance
 # The height page: the slider's knob at the right edge, level with the
 # character's head, dragged to the bottom: the character at its shortest.
 wine uipost.exe click 718 567
 sleep 2
-wine uipost.exe drag 785 102 785 260
+wine uipost.exe drag 785 202 785 400
 shoot create_height 20 create_appearance
 # The name page: a drag with the right button turns the character.
 wine uipost.exe click 718 567

@@ -48,14 +48,11 @@ struct PickerRow {
     unsigned viewPreset;
     uint32_t label;
 };
-// The skin colour's cells show the face close, as the face's do: the
-// doll's computed view (preset 3) fits the whole model's height into the
-// view, which leaves a skin colour's cell a tiny figure.
 const PickerRow s_pickers[PICKERS] = {
     { L"HairStyle", CHAR_APPEARANCE_HAIR_STYLE, 5, 415 },
     { L"HairColor", CHAR_APPEARANCE_HAIR_COLOR, 5, 416 },
     { L"FaceType", CHAR_APPEARANCE_FACE, 4, 419 },
-    { L"SkinColor", CHAR_APPEARANCE_SKIN_COLOR, 4, 417 },
+    { L"SkinColor", CHAR_APPEARANCE_SKIN_COLOR, 3, 417 },
 };
 // The pickers are made in this order.
 const unsigned s_createOrder[PICKERS] = { 3, 0, 1, 2 };

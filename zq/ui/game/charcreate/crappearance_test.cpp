@@ -81,7 +81,7 @@ protected:
 };
 
 // Each picker's cells frame the character by the picker's view (hair
-// style and colour the head, the face and the skin the face close), show
+// style and colour the head, the face closer, the skin the bust), show
 // the head's parts (the face, component 0, and the hair, component 2:
 // the pickers' choices) but not the rest of the body (the doll's mask is
 // of visible parts), and take no turning or zooming from the mouse; the
@@ -89,7 +89,7 @@ protected:
 TEST_F(Appearance, TheCellsTakeTheirPickersView) {
     In([&] {
         const FrameId page = FrameGetChild(m_frame, CR_CHILD_APPEARANCE);
-        const unsigned presets[4] = { 5, 5, 4, 4 };
+        const unsigned presets[4] = { 5, 5, 4, 3 };
         for (int32_t picker = 0; picker < 4; ++picker) {
             GmDollState state = {};
             ASSERT_TRUE(GmDollGetState(FrameGetChild(FrameGetChild(page, picker), 3), &state)) << picker;

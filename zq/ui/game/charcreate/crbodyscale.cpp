@@ -129,17 +129,16 @@ void PlaceSlider (CrBodyScale & page, float bottom, float top) {
     }
     if (FrameGetOpacity(slider) != 1)
         FrameFade(slider, 0, 1, 1, 0);
-    // View units to the page's parent: y grows upward from its bottom.
     MathVec2 pos = {}, size = {}, parent = {};
     uint32_t align = 0;
     FrameGetRects(page.m_frame, &pos, &size, &parent, &align);
-    const float y0 = (bottom + 1) / 2 * parent.y, y1 = (top + 1) / 2 * parent.y;
-    const float h = RootWidth() / 2;
-    FrameSetRect(slider, { 0, y0 - 48 }, { h, y1 - y0 + 32 });
-    FrameSetRect(FrameGetChild(page.m_frame, CHILD_MARKER), { h - 32, y0 - 32 }, { 32, y1 - y0 });
-    MathVec2 label = { 0, 0 };
-    FrameMeasure(&label, FrameGetChild(page.m_frame, CHILD_LABEL), { h, parent.y });
-    FrameSetRect(FrameGetChild(page.m_frame, CHILD_LABEL), { h - 144, y0 + 82 }, label);
+    const FrameId label = FrameGetChild(page.m_frame, CHILD_LABEL);
+    MathVec2 labelSize = { 0, 0 };
+    FrameMeasure(&labelSize, label, { RootWidth() / 2, parent.y });
+    const CrBodyScalePlacing p = CrBodyScalePlace(bottom, top, pos, parent, RootWidth());
+    FrameSetRect(slider, p.slider[0], p.slider[1]);
+    FrameSetRect(FrameGetChild(page.m_frame, CHILD_MARKER), p.marker[0], p.marker[1]);
+    FrameSetRect(label, p.label, labelSize);
 }
 
 void Track (CrBodyScale & page) {
@@ -163,6 +162,24 @@ void Track (CrBodyScale & page) {
 
 bool CrBodyScaleRangeShown (float bottom, float top) {
     return !(bottom == 0 && top == 0) && top <= 1 && bottom >= -1;
+}
+
+CrBodyScalePlacing CrBodyScalePlace (float bottom, float top, const MathVec2 & pagePos, const MathVec2 & parentSize, float rootWidth) {
+    // View units to the page's parent: y grows upward from its bottom.
+    const float y0 = (bottom + 1) / 2 * parentSize.y, y1 = (top + 1) / 2 * parentSize.y;
+    const float h = rootWidth / 2;
+    // The rows are the parent's, the slider's left edge the screen's
+    // middle; the children are placed in the page, which the state's form
+    // may have put elsewhere than there (its bottom edge above the
+    // parent's: the slider then stood that much above the head).
+    const MathVec2 at = { h - pagePos.x, -pagePos.y };
+    CrBodyScalePlacing p;
+    p.slider[0] = { at.x, at.y + y0 - 48 };
+    p.slider[1] = { h, y1 - y0 + 32 };
+    p.marker[0] = { at.x + h - 32, at.y + y0 - 32 };
+    p.marker[1] = { 32, y1 - y0 };
+    p.label = { at.x + h - 144, at.y + y0 + 82 };
+    return p;
 }
 
 bool CrBodyScaleNeedsPlacing (float storedTop, float top, float sliderOpacity) {

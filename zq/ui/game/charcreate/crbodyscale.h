@@ -3,6 +3,8 @@
 
 #include "engine/frame/frame.h"
 
+#include "base/rtl/math.h"
+
 #include <cstdint>
 
 // Whether the slider is placed again for the model's new screen range
@@ -11,6 +13,16 @@
 // empty or off screen is never placed.
 bool CrBodyScaleRangeShown (float bottom, float top);
 bool CrBodyScaleNeedsPlacing (float storedTop, float top, float sliderOpacity);
+// Where the slider, its marker (positions and sizes) and its label
+// (position) go in the page for the range {bottom, top}: beside the
+// head's rows of the page's parent, the slider from the screen's middle
+// across half the root's width, wherever the page itself stands.
+struct CrBodyScalePlacing {
+    MathVec2 slider[2];
+    MathVec2 marker[2];
+    MathVec2 label;
+};
+CrBodyScalePlacing CrBodyScalePlace (float bottom, float top, const MathVec2 & pagePos, const MathVec2 & parentSize, float rootWidth);
 
 // The page's slider: the engine's vertical slider with a thumb of the
 // page's art, 16 thick with a thumb 32 high across half the root's width;

@@ -139,4 +139,33 @@ TEST_F(BodyScale, ThePagePlacesItselfOnTheRightHalfOfTheScreen) {
     });
 }
 
+// The slider, its marker and its label stand at the head's rows of the
+// page's parent and the slider's left edge at the screen's middle wherever
+// the page stands: where the page's own layout puts it (the right half
+// from the bottom edge) and where a state's form puts it instead (here 45
+// right of the middle and 60 above the bottom: the page's own rows would
+// stand 60 above the head). The head between a fifth below the middle and
+// the middle of a 600-high parent: rows 240 and 300.
+TEST(CreationBodyScale, TheSliderStandsAtTheHeadsRowsWhereverThePageIs) {
+    const MathVec2 parent = { 800, 600 };
+    for (const MathVec2 & page : { MathVec2{ 400, 0 }, MathVec2{ 445, 60 } }) {
+        const CrBodyScalePlacing p = CrBodyScalePlace(-0.2f, 0, page, parent, 800);
+        struct Row {
+            MathVec2 pos, expected;
+        } rows[] = {
+            { p.slider[0], { 400, 240 - 48 } },
+            { p.marker[0], { 400 + 400 - 32, 240 - 32 } },
+            { p.label, { 400 + 400 - 144, 240 + 82 } },
+        };
+        for (const Row & r : rows) {
+            EXPECT_NEAR(page.x + r.pos.x, r.expected.x, 1e-3f) << page.y;
+            EXPECT_NEAR(page.y + r.pos.y, r.expected.y, 1e-3f) << page.y;
+        }
+        EXPECT_NEAR(p.slider[1].x, 400, 1e-3f);
+        EXPECT_NEAR(p.slider[1].y, 60 + 32, 1e-3f);
+        EXPECT_NEAR(p.marker[1].x, 32, 1e-3f);
+        EXPECT_NEAR(p.marker[1].y, 60, 1e-3f);
+    }
+}
+
 } // namespace
