@@ -18,9 +18,9 @@ file holding one, passed to a function whose name ends in RegisterForm)
 need no form in the data set.
 
 --check (the default) exits 1, naming each, when a name has no [Name]
-section in the data set's form file (the dsforms*.inc files that
-tools/dataset/dsui.cpp includes) and is not in AWAITED, or when a name of
-AWAITED has its form or is no longer asked for (the list only shrinks);
+section in the data set's form file (the pieces that
+tools/dataset/dsui.cpp includes: dsforms*.inc, dsvendor.inc) and is not
+in AWAITED, or when a name of AWAITED has its form or is no longer asked for (the list only shrinks);
 --list prints each name with where it was found.
 """
 import os
@@ -38,7 +38,7 @@ FORM_FUNCTION_RE = re.compile(r"\b(\w*Form(?!at)\w*)\s*\([^;{}()]*\)\s*(?:const\
 FORM_VARIABLE_RE = re.compile(r"\b(\w*[fF]orm(?!at)\w*)\s*=\s*([^;{}]*);")
 REGISTER_RE = re.compile(r"\b\w*RegisterForm\s*\(\s*[^,;]*,\s*([^,;()]+)\s*,")
 FORM_FIELD_RE = re.compile(r"^\s*const\s+wchar_t\s*\*\s*(\w+)\s*$")
-INCLUDE_RE = re.compile(r'#include\s+"tools/dataset/(dsforms\w*\.inc)"')
+INCLUDE_RE = re.compile(r'#include\s+"tools/dataset/(ds\w+\.inc)"')
 SECTION_RE = re.compile(r'^\s*"\[([^\]\r\n]+)\]\\r\\n"', re.M)
 # A form's name is a word or words joined by hyphens (CharCreate-StateName);
 # the engine's own form loader names none.
