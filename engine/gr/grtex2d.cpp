@@ -1020,11 +1020,14 @@ void GrTextureBlt (HGrTexture dest, const GrPoint & destPoint, HGrTexture source
     CIGrTextureView * sourcePtr = IGrTextureFromHandle(source);
     ASSERT(IGrTextureGetType(sourcePtr) == DDI_TEXTURE_2D);
     auto * sourceData = static_cast<CIGrTexture2dData *>(sourcePtr->m_data);
-    if (bltFlags & GR_BLT_PRESERVE_DEST_ALPHA)
-        ASSERT(ImgFmtClassify(destData->m_format) & IMG_FMT_ALPHA);
-    if (bltFlags & GR_BLT_PRESERVE_DEST_RGB) {
-        ASSERT(!(bltFlags & GR_BLT_PRESERVE_DEST_ALPHA));
-        ASSERT(ImgFmtClassify(destData->m_format) & (IMG_FMT_COLOR | IMG_FMT_LUMINANCE));
+    ASSERT(!(bltFlags & GR_BLT_PRESERVE_DEST_ALPHA) || !(bltFlags & GR_BLT_PRESERVE_DEST_RGB));
+    // A copy of a file still loading has no format yet: the blit waits in
+    // its list of changes for the copy, which gives it the file's.
+    if (destData->m_format < GR_FORMATS) {
+        if (bltFlags & GR_BLT_PRESERVE_DEST_ALPHA)
+            ASSERT(ImgFmtClassify(destData->m_format) & IMG_FMT_ALPHA);
+        if (bltFlags & GR_BLT_PRESERVE_DEST_RGB)
+            ASSERT(ImgFmtClassify(destData->m_format) & (IMG_FMT_COLOR | IMG_FMT_LUMINANCE));
     }
     auto * mod = new CIGrTextureMod{ MOD_BLT };
     mod->target = destData;

@@ -437,3 +437,41 @@ TEST_F(GrTexture2dTest, ABlitFromAFileStillLoadingOutlivesItsHandle) {
     EXPECT_EQ(p[0], 0u);
     HandleClose(dest);
 }
+
+// A copy of a file texture that is still loading has no format until the
+// file comes: a blit that keeps the copy's colours waits for it and then
+// gives what it gives over the file already loaded (the guild cape takes
+// its mask so from a base file that may be on its way).
+TEST_F(GrTexture2dTest, ABlitKeepingTheColoursOfACopyOfAFileStillLoadingRunsOnceItComes) {
+    // One block of red, opaque.
+    const std::vector<uint8_t> red = { 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x00, 0xf8, 0x1f, 0x00, 0, 0, 0, 0 };
+    std::vector<uint8_t> half(16 * 4);
+    for (unsigned i = 0; i < 16; ++i) {
+        const uint32_t v = 0x80123456u;
+        std::memcpy(&half[i * 4], &v, 4);
+    }
+    std::wstring mask = WriteFile(L"CapeMask.tga", { "TGA ", GR_FORMAT_ARGB8888, 4, 4, 1, 0, {}, half });
+    auto frames = [] {
+        for (unsigned frame = 0; frame < 8; ++frame) {
+            IGrTextureProcessFiles();
+            IGrTextureEndFrame();
+        }
+    };
+    std::vector<uint32_t> pixels[2];
+    for (unsigned loaded = 0; loaded < 2; ++loaded) {
+        std::wstring base = WriteFile(loaded ? L"CapeLoaded.tga" : L"CapeLoading.tga", { "TGA ", GR_FORMAT_DXT3, 4, 4, 1, 0, {}, red });
+        HGrTexture source = GrTextureCreateFromFile(base.c_str(), GR_TEXTURE_ENABLE_MODIFICATION);
+        HGrTexture alpha = GrTextureCreateFromFile(mask.c_str(), 0);
+        if (loaded)
+            frames();
+        HGrTexture work = GrTextureDuplicate(source);
+        GrTextureCopy(work, { 0, 0 }, alpha, GR_BLT_PRESERVE_DEST_RGB);
+        HandleClose(alpha);
+        frames();
+        pixels[loaded] = Pixels(work);
+        HandleClose(work);
+        HandleClose(source);
+    }
+    ASSERT_EQ(pixels[1].size(), 16u);
+    EXPECT_EQ(pixels[0], pixels[1]);
+}

@@ -18,11 +18,11 @@ file holding one, passed to a function whose name ends in RegisterForm)
 need no form in the data set.
 
 --check (the default) exits 1, naming each, when a name has no [Name]
-section in the data set's form file (the dsforms*.inc files that
-tools/dataset/dsui.cpp includes) and is not in AWAITED, or when a name of
-AWAITED has its form or is no longer asked for (the list only shrinks),
-or when a form's control reaches past the form's DefSize (the window's
-edge);
+section in the data set's form file (the pieces that
+tools/dataset/dsui.cpp includes: dsforms*.inc, dsvendor.inc) and is not
+in AWAITED, or when a name of AWAITED has its form or is no longer asked
+for (the list only shrinks), or when a form's control reaches past the
+form's DefSize (the window's edge);
 --list prints each name with where it was found.
 """
 import os
@@ -40,7 +40,7 @@ FORM_FUNCTION_RE = re.compile(r"\b(\w*Form(?!at)\w*)\s*\([^;{}()]*\)\s*(?:const\
 FORM_VARIABLE_RE = re.compile(r"\b(\w*[fF]orm(?!at)\w*)\s*=\s*([^;{}]*);")
 REGISTER_RE = re.compile(r"\b\w*RegisterForm\s*\(\s*[^,;]*,\s*([^,;()]+)\s*,")
 FORM_FIELD_RE = re.compile(r"^\s*const\s+wchar_t\s*\*\s*(\w+)\s*$")
-INCLUDE_RE = re.compile(r'#include\s+"tools/dataset/(dsforms\w*\.inc)"')
+INCLUDE_RE = re.compile(r'#include\s+"tools/dataset/(ds\w+\.inc)"')
 SECTION_RE = re.compile(r'^\s*"\[([^\]\r\n]+)\]\\r\\n"', re.M)
 KEY_RE = re.compile(r'^\s*"([^"=\[\]\\]+)=([^"\\]*)\\r\\n"')
 # A form's name is a word or words joined by hyphens (CharCreate-StateName);
@@ -50,28 +50,7 @@ SKIP_DIRS = ("engine/frame",)
 # The game view's windows whose forms the data set does not hold yet: a
 # form the view applies to itself replaces the HUD's (GmView-Trade,
 # GmView-Vendor), so each comes with its window's own layout.
-AWAITED = (
-    "GmView-Dye",
-    "GmView-Hair",
-    "GmView-Popup",
-    "GmView-StylistOptions",
-    "GmView-Trade",
-    "GmView-Trade-Prompt",
-    "GmView-Vendor",
-    "GmView-Vendor-Big",
-    "Store-Checkout",
-    "Store-CreateNew",
-    "Store-Link",
-    "Store-PhonePay",
-    "VnCustomize",
-    "VnCustomize-Item",
-    "VnCustomize-Item-Detail",
-    "VnGuildTabard-Empty",
-    "VnGuildTabard-Full",
-    "VnGuildTabardColor",
-    "VnGuildTabardEmblem",
-    "VnGuldTabardPattern",
-)
+AWAITED = ()
 
 
 

@@ -79,6 +79,16 @@ class Scan(unittest.TestCase):
             self.assertEqual([c for _, _, c, _ in dsformnames.controls_outside(root)], ["BtnOk"] if fails else [], control)
             self.assertEqual(dsformnames.main(["--all", root]), 1 if fails else 0, control)
 
+    def test_every_piece_of_the_form_file_counts(self):
+        # The vendor's pages come in a piece of their own, after the others.
+        root = self.tree(FORMS + '"[Made-StateTwo]\\r\\n"\n')
+        with open(os.path.join(root, "tools", "dataset", "dsui.cpp"), "a") as f:
+            f.write('#include "tools/dataset/dsvendor.inc"\n')
+        with open(os.path.join(root, "tools", "dataset", "dsvendor.inc"), "w") as f:
+            f.write('"[Made-PickHead]\\r\\n"\n"[Made-Pick]\\r\\n"\n')
+        self.assertEqual(dsformnames.read_forms(root), {"Made-StateOne", "MadeDialog", "Made-StateTwo", "Made-PickHead", "Made-Pick"})
+        self.assertEqual(dsformnames.main(["--all", root]), 0)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -47,6 +47,7 @@ constexpr char FORMS[] =
 #include "tools/dataset/dsformsvendorpages.inc"
 #include "tools/dataset/dsformssocial.inc"
 #include "tools/dataset/dsformsgame.inc"
+#include "tools/dataset/dsformsviews.inc"
     ;
 // clang-format on
 constexpr char VENDOR_FORMS[] =
