@@ -198,11 +198,13 @@ protected:
     // A second connection of the account's character Rin Vale, by the play
     // key the authentication server gives it, into map 77, past its
     // manifest.
-    void EnterByPlayKey () {
+    // Enters map 77 by a play key the authentication server hands out for
+    // the character (Rin Vale, unless given another's).
+    void EnterByPlayKey (const GcSrvKey & character = { L"player@example.test", false, L"Rin Vale", 77, 0 }) {
         uint32_t key = 0;
         {
             CCritSectLock lock(&m_auth->lock);
-            key = GcSrvAuthAddKey(m_auth, { L"player@example.test", false, L"Rin Vale", 77, 0 });
+            key = GcSrvAuthAddKey(m_auth, character);
         }
         In(m_context, [&] { GcConnectGameServer(key, 77, &m_addr, 0, 0, 0); });
         ASSERT_TRUE(Pump([] { return s_connects.size() == 2; }));
@@ -694,20 +696,7 @@ TEST_F(GcWorld, AHandOverKeepsTheCharactersLevelAndProfession) {
     ASSERT_TRUE(m_auth);
     GcSrvSetGameServer(m_auth, m_srv);
     ASSERT_EQ(GcSrvSetMaps(m_srv, "77 500\n210 501\n"), 2u);
-    uint32_t key = 0;
-    {
-        CCritSectLock lock(&m_auth->lock);
-        key = GcSrvAuthAddKey(m_auth, { L"player@example.test", false, L"Rin Vale", 77, 3, 20 });
-    }
-    In(m_context, [&] { GcConnectGameServer(key, 77, &m_addr, 0, 0, 0); });
-    ASSERT_TRUE(Pump([] { return s_connects.size() == 2; }));
-    ASSERT_EQ(s_connects[1], GC_CONNECT_RESULT_OK);
-    In(m_context, [] {
-        AgentSetConnection(GcGetGameConn());
-        const uint32_t done[] = { MANIFEST_DONE };
-        MsgConnSend(GcGetGameConn(), sizeof(done), done);
-        MsgConnFlush(GcGetGameConn());
-    });
+    ASSERT_NO_FATAL_FAILURE(EnterByPlayKey({ L"player@example.test", false, L"Rin Vale", 77, 3, 20 }));
     ASSERT_TRUE(Pump([] { return CharCliAgentGetControlled() != 0; }));
     ASSERT_EQ(GcSrvHandOver(m_srv, 210), 1u);
     CCritSectLock lock(&m_auth->lock);

@@ -312,13 +312,7 @@ public:
     // that the view leaves the title its room over the rows even while it
     // is faded out.
     void OnMeasure (const FrameMsgMeasure & m) override {
-        float height = FrameGetTextHeight(m_frameId);
-        for (int32_t child : { 0, 1 }) {
-            MathVec2 size = {};
-            if (const FrameId f = FrameGetChild(m_frameId, child))
-                FrameMeasure(&size, f, { m.width, m.height });
-            height = MathMax(height, size.y);
-        }
+        const float height = MathMax(FrameGetTextHeight(m_frameId), StoreTallerFirstChildren(m_frameId, m.width, m.height));
         if (m.size)
             *m.size = { m.width, height };
     }

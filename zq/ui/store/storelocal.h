@@ -18,6 +18,19 @@ inline void StorePlaceSized (FrameId frame, uint32_t flags, MathRect * area, Mat
     *size = { local.outWidth, local.outHeight };
 }
 
+// The height of the taller of a frame's children 0 and 1 (a title beside
+// its picture or link), each measured in the space given; 0 without them.
+inline float StoreTallerFirstChildren (FrameId frame, float width, float height) {
+    float tallest = 0;
+    for (int32_t child : { 0, 1 }) {
+        MathVec2 size = {};
+        if (const FrameId f = FrameGetChild(frame, child))
+            FrameMeasure(&size, f, { width, height });
+        tallest = MathMax(tallest, size.y);
+    }
+    return tallest;
+}
+
 // The edit box of a labelled edit field.
 inline FrameId StoreFieldBox (FrameId field) {
     return field ? FrameGetChild(field, 0) : 0;

@@ -1,6 +1,7 @@
 // The store's front page: the introduction, the promotion banner chosen by
 // the shop's flag word, and one featured panel per category.
 #include "zq/ui/store/store.h"
+#include "zq/ui/store/storelocal.h"
 #include "zq/ui/store/storetest.h"
 
 #include "zq/ui/controls/uictl.h"
@@ -376,13 +377,7 @@ public:
     // As high as the taller of its title and link and the half line under
     // them.
     void OnMeasure (const FrameMsgMeasure & m) override {
-        float height = 0;
-        for (int32_t child : { 0, 1 }) {
-            MathVec2 size = {};
-            if (const FrameId f = FrameGetChild(m_frameId, child))
-                FrameMeasure(&size, f, { m.width, m.height });
-            height = MathMax(height, size.y);
-        }
+        const float height = StoreTallerFirstChildren(m_frameId, m.width, m.height);
         if (m.size)
             *m.size = { m.width, height + FrameGetTextHeight(m_frameId) / 2 };
     }

@@ -492,12 +492,7 @@ post click 56 320
 sleep 2
 post click 722 566
 shoot store_game_receipt 10 store_game_cart
-order=
-for _ in $(seq 100); do
-    order=$(grep -a "^netsrv: store order $account answered" "$out/netsrv.txt" | tr -d '\r' || true)
-    [ -n "$order" ] && break
-    sleep 0.1
-done
+zq_store_order "$out" "$account"
 if [ "$order" != "netsrv: store order $account answered 0" ]; then
     echo "the server did not take the order from the game: ${order:-no order line}"
     zq_shot_failed=1

@@ -102,6 +102,19 @@ zq_netsrv_wait () {
     return 1
 }
 
+# Waits up to 10 s for netsrv's line on the account's store order and sets
+# order to it (empty when none came).
+#   zq_store_order OUT ACCOUNT
+zq_store_order () {
+    local out=$1 account=$2
+    order=
+    for _ in $(seq 100); do
+        order=$(grep -a "^netsrv: store order $account answered" "$out/netsrv.txt" | tr -d '\r' || true)
+        [ -n "$order" ] && return 0
+        sleep 0.1
+    done
+}
+
 # Starts Zq.exe of the current folder on the started server's ports, with
 # ARGS before them, its output and its log (the lines it hands to the
 # debugger's output, Wine's "seh" warnings) in LOG, and waits up to SECONDS

@@ -122,12 +122,7 @@ sleep 2
 wine uipost.exe click 722 566
 sleep 2
 shoot store_receipt 10 store_checkout
-order=
-for _ in $(seq 100); do
-    order=$(grep -a "^netsrv: store order $account answered" "$out/netsrv.txt" | tr -d '\r' || true)
-    [ -n "$order" ] && break
-    sleep 0.1
-done
+zq_store_order "$out" "$account"
 if [ "$order" != "netsrv: store order $account answered 0" ]; then
     echo "the server did not take the order: ${order:-no order line}"
     exit 1
