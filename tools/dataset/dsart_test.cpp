@@ -6,6 +6,7 @@
 
 #include "engine/gr/grimage.h"
 #include "zq/netsrv/gcsrv.h"
+#include "zq/ui/game/controls/skillctl.h"
 #include "zq/ui/game/inventory/inv.h"
 #include "zq/ui/game/map/worldmaplists.h"
 
@@ -79,6 +80,8 @@ TEST(DsArt, TheItemCellsAndTheBookHaveTheirArtAtTheSizesTheyCut) {
         { 329770, 64, 16, "book's scroll arrows" },
         { 329771, 16, 16, "book's scroll track" },
         { 329772, 16, 16, "book's scroll thumb" },
+        { SKILL_IMAGE_FRAMES_FILE, 256, 256, "skill icons' borders (12 of 56 x 56)" },
+        { SKILL_IMAGE_EMPTY_FILE, 64, 64, "empty skill slot" },
     };
     const auto files = WrittenArt();
     for (const Case & c : cases) {
@@ -170,6 +173,36 @@ TEST(DsArt, TheEmptySlotsShowTheShapesOfWhatTheyWaitFor) {
                     differing += shapes[a][i] != shapes[b][i];
                 EXPECT_GT(differing, 52u * 64u / 10) << a << " and " << b << " look alike";
             }
+}
+
+// The skill icons' border sheet: each of the twelve cells the icon's
+// border quads map is opaque round its edge and clear at its middle, so
+// the icon shows inside a whole frame; an elite cell differs from its
+// plain neighbour.
+TEST(DsArt, EverySkillBorderCellFramesAClearInside) {
+    const auto files = WrittenArt();
+    const auto f = files.find(SKILL_IMAGE_FRAMES_FILE);
+    ASSERT_NE(f, files.end());
+    const LoadedArt art(f->second);
+    ASSERT_TRUE(art.loaded);
+    ASSERT_EQ(art.format, (uint32_t)GR_FORMAT_ARGB8888);
+    const uint32_t * texels = art.Texels();
+    const auto at = [&] (unsigned x, unsigned y) { return texels[y * art.dims.x + x]; };
+    const unsigned cells[12][2] = { { 0, 56 }, { 56, 56 }, { 112, 56 }, { 168, 56 }, { 0, 112 }, { 56, 112 }, { 112, 0 }, { 168, 0 }, { 0, 0 }, { 56, 0 }, { 112, 112 }, { 168, 112 } };
+    for (unsigned i = 0; i < 12; ++i) {
+        SCOPED_TRACE(i);
+        const unsigned x = cells[i][0], y = cells[i][1];
+        for (unsigned k = 1; k < 55; k += 9) {
+            EXPECT_EQ(at(x + k, y + 2) >> 24, 0xFFu);
+            EXPECT_EQ(at(x + 2, y + k) >> 24, 0xFFu);
+            EXPECT_EQ(at(x + k, y + 53) >> 24, 0xFFu);
+            EXPECT_EQ(at(x + 53, y + k) >> 24, 0xFFu);
+        }
+        EXPECT_EQ(at(x + 28, y + 28) >> 24, 0u);
+        if (i % 2 == 1) {
+            EXPECT_NE(at(x + 5, y + 28), at(cells[i - 1][0] + 5, cells[i - 1][1] + 28));
+        }
+    }
 }
 
 // The world map's location icons: every image list's art at the size the

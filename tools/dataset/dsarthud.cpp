@@ -1,11 +1,13 @@
 // The HUD's bars' art: the stat bars' fills (health red, energy blue,
 // experience violet and the others), their frames and highlights, the rate
 // arrows, the action bars' fills, frame and pulses, the mission progress
-// bar's fills and frame, and the skill bar's backdrops.
+// bar's fills and frame, the skill bar's backdrops, and the skill icons'
+// borders and empty slot.
 #include "tools/dataset/dsui.h"
 
 #include "engine/gr/writer/grwriter.h"
 #include "zq/ui/controls/uictl.h"
+#include "zq/ui/game/controls/skillctl.h"
 #include "zq/ui/game/gmhud.h"
 
 #include <cstdlib>
@@ -92,6 +94,61 @@ uint32_t SkillBarTexel (unsigned x, unsigned y) {
     return 0xD0141C2C;
 }
 
+// The skill icons' borders: twelve cells of 56 x 56 in a 256 x 256 sheet,
+// each a ring in the colour of its kind of skill over a clear inside where
+// the icon shows through; the elite form of each has a gold inner line.
+// Cells by index: 0, 1 the gold kind; 2, 3 the lime; 4, 5 the rose; 6, 7
+// the green; 8, 9 the plain grey; 10, 11 the bronze (the elite the odd).
+struct BorderCell {
+    unsigned x, y;
+    uint32_t color;
+    bool elite;
+};
+const BorderCell s_borderCells[] = {
+    { 0, 56, 0xFFDFB13E, false },
+    { 56, 56, 0xFFDFB13E, true },
+    { 112, 56, 0xFFA8D438, false },
+    { 168, 56, 0xFFA8D438, true },
+    { 0, 112, 0xFFE93DB5, false },
+    { 56, 112, 0xFFE93DB5, true },
+    { 112, 0, 0xFF4E9C49, false },
+    { 168, 0, 0xFF4E9C49, true },
+    { 0, 0, 0xFFC3C1BB, false },
+    { 56, 0, 0xFFC3C1BB, true },
+    { 112, 112, 0xFFBE9F49, false },
+    { 168, 112, 0xFFBE9F49, true },
+};
+constexpr unsigned BORDER_CELL = 56;
+
+uint32_t SkillBorderTexel (unsigned x, unsigned y) {
+    for (const BorderCell & c : s_borderCells) {
+        if (x < c.x || y < c.y || x >= c.x + BORDER_CELL || y >= c.y + BORDER_CELL)
+            continue;
+        const unsigned u = x - c.x, v = y - c.y;
+        const unsigned a = u < v ? u : v;
+        const unsigned b = BORDER_CELL - 1 - (u > v ? u : v);
+        const unsigned d = a < b ? a : b;
+        if (d < 1)
+            return 0xFF000000;
+        if (d < 4)
+            return Shaded(c.color, v, BORDER_CELL);
+        if (c.elite && d < 6)
+            return GOLD;
+        return CLEAR;
+    }
+    return CLEAR;
+}
+
+// The empty slot: a dark well, lit from above, with a faint inner rim.
+uint32_t EmptySkillTexel (unsigned x, unsigned y) {
+    const unsigned a = x < y ? x : y;
+    const unsigned b = 63 - (x > y ? x : y);
+    const unsigned d = a < b ? a : b;
+    if (d >= 4 && d < 6)
+        return 0xFF2E3A52;
+    return Shaded(0xFF161E2C, 63 - y, 64);
+}
+
 } // namespace
 
 bool DsWriteHudArt (const FDsArtSink & sink) {
@@ -120,5 +177,7 @@ bool DsWriteHudArt (const FDsArtSink & sink) {
     ok = sink(UI_ART_PROGRESS_MARKER_FRAME, Frame(16, 1, EDGE)) && ok;
     for (uint32_t id : { SKILL_BAR_ART_GAME, SKILL_BAR_ART_GAME_SIDE, SKILL_BAR_ART_OUTPOST, SKILL_BAR_ART_OUTPOST_SIDE })
         ok = sink(id, GrWriterArgbTgaFile(64, 64, SkillBarTexel)) && ok;
+    ok = sink(SKILL_IMAGE_FRAMES_FILE, GrWriterArgbTgaFile(256, 256, SkillBorderTexel)) && ok;
+    ok = sink(SKILL_IMAGE_EMPTY_FILE, GrWriterArgbTgaFile(64, 64, EmptySkillTexel)) && ok;
     return ok;
 }
