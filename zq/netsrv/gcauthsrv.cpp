@@ -726,6 +726,11 @@ void GcSrvAuthEstablished (GcSrvClient * client, MsgConn * conn) {
         LogMsg(2, "GcSrv: no random challenge");
     MemCopy(challenge.challenge, client->challenge, GC_AUTH_CHALLENGE_BYTES);
     Send(conn, sizeof(challenge), &challenge);
+    // The territory of a connection that has not logged in yet, so that
+    // the login screen can show its announcements before the first login;
+    // the login's reply gives the account's.
+    const GcAuthMsgValue territory = { GC_AUTH_MSG_TERRITORY, GC_SRV_TERRITORY };
+    Send(conn, sizeof(territory), &territory);
 }
 
 namespace {

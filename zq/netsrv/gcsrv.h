@@ -15,6 +15,10 @@ constexpr unsigned GC_SRV_ANSWER = 0; // answer the connect request with the set
 constexpr unsigned GC_SRV_SILENT = 1; // exchange keys, never answer
 constexpr unsigned GC_SRV_CLOSE = 2; // close each connection as soon as it is accepted
 
+// The territory the authentication server reports to a connection before
+// its login: its own (the login's reply then gives the account's).
+constexpr uint32_t GC_SRV_TERRITORY = 0;
+
 // Listens on 127.0.0.1:port (0 for any free port); null when it cannot.
 [[nodiscard]] GcSrv * GcSrvStart (unsigned port, unsigned mode, uint32_t result = 0);
 // Closes every connection and the listener, and ends the thread.

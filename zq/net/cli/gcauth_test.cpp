@@ -137,6 +137,30 @@ protected:
     }
 };
 
+// The login screen's announcements need a territory before any login:
+// the server reports its own as each connection opens, and the login's
+// reply then the account's.
+TEST_F(GcAuth, KnowsATerritoryBeforeTheFirstLogin) {
+    StartServer();
+    ASSERT_TRUE(Pump([] { return Find(GC_REPLY_TERRITORY) != nullptr; })) << "no territory before the login";
+    EXPECT_EQ(Find(GC_REPLY_TERRITORY)->Word(), GC_SRV_TERRITORY);
+    In(m_context, [] {
+        int territory = -1;
+        EXPECT_EQ(GcQueryTerritory(&territory), 0);
+        EXPECT_EQ(territory, (int)GC_SRV_TERRITORY);
+    });
+    const size_t before = s_replies.size();
+    ASSERT_EQ(Login(L"Ilse@Example.test", L"swordfish"), GC_RESULT_OK);
+    ASSERT_TRUE(Find(GC_REPLY_TERRITORY, before));
+    EXPECT_EQ(Find(GC_REPLY_TERRITORY, before)->Word(), 1u);
+    const size_t again = s_replies.size();
+    ExeAddr addr;
+    ASSERT_TRUE(ExeAddrParse(&addr, L"127.0.0.1", GcSrvPort(m_srv)));
+    In(m_context, [&] { GcAuthConnect(addr); });
+    ASSERT_TRUE(Pump([&] { return Find(GC_REPLY_TERRITORY, again) != nullptr; }));
+    EXPECT_EQ(Find(GC_REPLY_TERRITORY, again)->Word(), GC_SRV_TERRITORY);
+}
+
 TEST_F(GcAuth, LogsInAndListsTheCharacters) {
     StartServer();
     ASSERT_EQ(Login(L"Ilse@Example.test", L"swordfish"), GC_RESULT_OK);
