@@ -1,6 +1,6 @@
 // The interface's part of the local data set: the string files of English
 // and of Chinese (simplified) with the texts of dstexts.inc, the form file
-// with the named forms the screens apply (dsforms.inc, dsvendor.inc) and the art
+// with the named forms the screens apply (dsforms*.inc) and the art
 // (dsart.cpp).
 #include "tools/dataset/dsui.h"
 #include "tools/dataset/dataset.h"
@@ -35,8 +35,9 @@ const TextRow s_texts[] = {
 
 constexpr unsigned LANGUAGE_CHINESE_SIMPLIFIED = 7;
 
-// The pieces in this order (a later form of a name the file already has
-// is not read).
+// The form file's pieces. Each name is written once: a second section of
+// the same name would not be a second form but would add its keys to the
+// first one's, its values winning (the profile reader's sections merge).
 // clang-format off
 constexpr char FORMS[] =
 #include "tools/dataset/dsforms.inc"
@@ -50,13 +51,10 @@ constexpr char FORMS[] =
 #include "tools/dataset/dsformsviews.inc"
     ;
 // clang-format on
-constexpr char VENDOR_FORMS[] =
-#include "tools/dataset/dsvendor.inc"
-    ;
 
-// The form file: the screens' forms, then the vendor pages'.
+// The form file: the screens' forms.
 std::string FormFile () {
-    return std::string(FORMS, sizeof(FORMS) - 1) + std::string(VENDOR_FORMS, sizeof(VENDOR_FORMS) - 1);
+    return std::string(FORMS, sizeof(FORMS) - 1);
 }
 
 // The store's made-up products, each named by one of these words and one
