@@ -6,7 +6,10 @@
 Scans the program's sources under ROOT (the tree's top; default the tree
 this script is in), leaving out tests, benchmarks and tools, for the names
 of the forms the screens apply:
-  - wide strings passed to FrameApplyForm (FrameApplyForm(f, L"VnAcctName"));
+  - wide strings passed to FrameApplyForm (FrameApplyForm(f, L"VnAcctName")),
+    each of those a condition chooses between (FrameApplyForm(f, full ?
+    L"A" : L"B")), and those given to a variable the call passes
+    (if (full) name = L"A"; else name = L"B"; FrameApplyForm(f, name));
   - wide strings in the body of a function whose name says form
     (FormName, PickForm, MapInfoPanelForm: return portList ? L"A" : L"B");
   - wide strings given to a variable whose name says form
@@ -19,10 +22,11 @@ need no form in the data set.
 
 --check (the default) exits 1, naming each, when a name has no [Name]
 section in the data set's form file (the pieces that
-tools/dataset/dsui.cpp includes: dsforms*.inc, dsvendor.inc) and is not
-in AWAITED, or when a name of AWAITED has its form or is no longer asked
-for (the list only shrinks), or when a form's control reaches past the
-form's DefSize (the window's edge);
+tools/dataset/dsui.cpp includes: dsforms*.inc) and is not in AWAITED,
+or when a name of AWAITED has its form or is no longer asked for (the
+list only shrinks), or when a form's control reaches past the form's
+DefSize (the window's edge), or when a form's name heads two sections
+(the reader merges them into one form, the later keys winning);
 --list prints each name with where it was found.
 """
 import os
@@ -30,12 +34,13 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from dsscan import NOT_FUNCTIONS, STRUCT_RE, braced, read_sources, split_top, table_rows  # noqa: E402
+from dsscan import NOT_FUNCTIONS, STRUCT_RE, braced, call_arguments, read_sources, split_top, table_rows  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 WIDE_RE = re.compile(r'L"((?:[^"\\]|\\.)*)"')
-APPLY_RE = re.compile(r"\bFrameApplyForm\s*\(\s*[^,;]*,\s*L\"((?:[^\"\\]|\\.)*)\"\s*\)")
+APPLY_RE = re.compile(r"\bFrameApplyForm\s*\(")
+IDENTIFIER_RE = re.compile(r"^[A-Za-z_]\w*$")
 FORM_FUNCTION_RE = re.compile(r"\b(\w*Form(?!at)\w*)\s*\([^;{}()]*\)\s*(?:const\s*)?(?:override\s*)?\{")
 FORM_VARIABLE_RE = re.compile(r"\b(\w*[fF]orm(?!at)\w*)\s*=\s*([^;{}]*);")
 REGISTER_RE = re.compile(r"\b\w*RegisterForm\s*\(\s*[^,;]*,\s*([^,;()]+)\s*,")
@@ -85,7 +90,14 @@ def scan_text(text, fields):
     it registers itself."""
     asked, registered = [], set()
     for m in APPLY_RE.finditer(text):
-        asked.append(m.group(1))
+        args = call_arguments(text, m.end() - 1)
+        if len(args) < 2:
+            continue
+        asked.extend(WIDE_RE.findall(args[1]))
+        if IDENTIFIER_RE.match(args[1]):
+            assigned = re.compile(r"(?<![\w.>])" + args[1] + r"\s*=(?!=)\s*([^;{}]*);")
+            for a in assigned.finditer(text):
+                asked.extend(WIDE_RE.findall(a.group(1)))
     for m in FORM_FUNCTION_RE.finditer(text):
         if m.group(1) in NOT_FUNCTIONS or "RegisterForm" in m.group(1):
             continue
@@ -133,6 +145,17 @@ def read_forms(root):
     for text in form_texts(root).values():
         names.update(SECTION_RE.findall(text))
     return names
+
+
+def written_twice(root):
+    """The form names that head more than one section of the form file, as
+    (name as first written, the pieces that hold it, in the file's order);
+    the reader's names ignore case."""
+    pieces = {}
+    for inc, text in form_texts(root).items():
+        for name in SECTION_RE.findall(text):
+            pieces.setdefault(name.lower(), []).append((name, inc))
+    return [(found[0][0], [inc for _, inc in found]) for _, found in sorted(pieces.items()) if len(found) > 1]
 
 
 def numbers(fields):
@@ -192,10 +215,13 @@ def main(argv):
     outside = controls_outside(root) if mode != "--list" else []
     for inc, form, control, value in outside:
         print("dsformnames: control \"%s=%s\" of form \"%s\" (%s) reaches past the form's DefSize" % (control, value, form, inc))
+    twice = written_twice(root) if mode != "--list" else []
+    for name, pieces in twice:
+        print("dsformnames: form \"%s\" is written %d times (%s): its keys merge into one form" % (name, len(pieces), ", ".join(pieces)))
     for name in stale:
         print("dsformnames: form \"%s\" is awaited but %s: take it off AWAITED" % (name, "the data set holds it" if name in forms else "no code asks for it"))
     print("dsformnames: %d form names asked for, %d forms, %d missing, %d awaited" % (len(asked), len(forms), len(missing), len(awaited)))
-    return 1 if missing or stale or outside else 0
+    return 1 if missing or stale or outside or twice else 0
 
 
 if __name__ == "__main__":

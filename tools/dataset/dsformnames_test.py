@@ -34,12 +34,15 @@ FORMS = '"[Made-StateOne]\\r\\n"\n"DefSize=800,600\\r\\n"\n"[MadeDialog]\\r\\n"\
 
 
 class Scan(unittest.TestCase):
-    def tree(self, forms):
+    def tree(self, forms, extra=None):
         root = tempfile.mkdtemp()
         os.makedirs(os.path.join(root, "zq", "ui"))
         os.makedirs(os.path.join(root, "tools", "dataset"))
         with open(os.path.join(root, "zq", "ui", "made.cpp"), "w") as f:
             f.write(SOURCE)
+        if extra:
+            with open(os.path.join(root, "zq", "ui", "extra.cpp"), "w") as f:
+                f.write(extra)
         with open(os.path.join(root, "tools", "dataset", "dsui.cpp"), "w") as f:
             f.write('#include "tools/dataset/dsformsmade.inc"\n')
         with open(os.path.join(root, "tools", "dataset", "dsformsmade.inc"), "w") as f:
@@ -51,6 +54,26 @@ class Scan(unittest.TestCase):
         # Table fields by position, a form function's names, FrameApplyForm;
         # not what the code registers itself, nor other wide strings.
         self.assertEqual(set(asked), {"Made-StateOne", "Made-StateTwo", "Made-PickHead", "Made-Pick", "MadeDialog"})
+
+    def test_names_a_condition_chooses(self):
+        # A ?: inside the call (with calls and commas in its condition), and
+        # an if giving a variable one name or another before the call; a
+        # member of the same name elsewhere and a comparison are not names.
+        chosen = r'''
+void Lay (FrameId f, HDevice d, bool wide) {
+    FrameApplyForm(f, d && Mode(d, 1) == 2 ? L"Made-Full" : L"Made-Windowed");
+    const wchar_t * name = L"Made-Narrow";
+    if (wide)
+        name = L"Made-Wide";
+    else if (name == L"Made-NotAssigned")
+        name = wide ? L"Made-Odd" : L"Made-Even";
+    s.name = L"Made-Member";
+    FrameApplyForm(f, name);
+}
+'''
+        asked = dsformnames.scan(self.tree(FORMS, chosen))
+        self.assertEqual(set(asked) - {"Made-StateOne", "Made-StateTwo", "Made-PickHead", "Made-Pick", "MadeDialog"},
+                         {"Made-Full", "Made-Windowed", "Made-Narrow", "Made-Wide", "Made-Odd", "Made-Even"})
 
     def test_a_name_without_a_form_fails(self):
         root = self.tree(FORMS)
@@ -80,14 +103,17 @@ class Scan(unittest.TestCase):
             self.assertEqual(dsformnames.main(["--all", root]), 1 if fails else 0, control)
 
     def test_every_piece_of_the_form_file_counts(self):
-        # The vendor's pages come in a piece of their own, after the others.
-        root = self.tree(FORMS + '"[Made-StateTwo]\\r\\n"\n')
-        with open(os.path.join(root, "tools", "dataset", "dsui.cpp"), "a") as f:
-            f.write('#include "tools/dataset/dsvendor.inc"\n')
-        with open(os.path.join(root, "tools", "dataset", "dsvendor.inc"), "w") as f:
-            f.write('"[Made-PickHead]\\r\\n"\n"[Made-Pick]\\r\\n"\n')
-        self.assertEqual(dsformnames.read_forms(root), {"Made-StateOne", "MadeDialog", "Made-StateTwo", "Made-PickHead", "Made-Pick"})
-        self.assertEqual(dsformnames.main(["--all", root]), 0)
+        # A later piece of its own; a name written again in it, in any case,
+        # fails: the reader would merge the two into one form.
+        for later, twice in (('"[Made-PickHead]\\r\\n"\n"[Made-Pick]\\r\\n"\n', []), ('"[Made-PickHead]\\r\\n"\n"[Made-Pick]\\r\\n"\n"[madedialog]\\r\\n"\n', ["MadeDialog"])):
+            root = self.tree(FORMS + '"[Made-StateTwo]\\r\\n"\n')
+            with open(os.path.join(root, "tools", "dataset", "dsui.cpp"), "a") as f:
+                f.write('#include "tools/dataset/dsformslater.inc"\n')
+            with open(os.path.join(root, "tools", "dataset", "dsformslater.inc"), "w") as f:
+                f.write(later)
+            self.assertTrue({"Made-StateOne", "MadeDialog", "Made-StateTwo", "Made-PickHead", "Made-Pick"} <= dsformnames.read_forms(root))
+            self.assertEqual([n for n, _ in dsformnames.written_twice(root)], twice)
+            self.assertEqual(dsformnames.main(["--all", root]), 1 if twice else 0)
 
 
 if __name__ == "__main__":

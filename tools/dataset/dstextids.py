@@ -17,6 +17,9 @@ this script is in), leaving out tests, benchmarks and tools, for
     what a function whose name says text returns (return a ? 517 : 530;);
   - the numbers a loop whose variable says text runs over
     (for (uint32_t text : { 1379u, 1380u }));
+  - the number given to a variable whose name ends in text, or the numbers
+    of a choice given to it (text = 1382; const uint32_t text = remove ?
+    612 : 1850;);
   - decimal numbers passed to a function of the sources at a parameter
     whose name says text (Label(frame, 40394), WithElite(919, elite));
   - the tables' text ids: the fields of records whose name says text
@@ -236,6 +239,7 @@ def is_text_constant(name):
 
 
 
+TEXT_VARIABLE_RE = re.compile(r"(?<![\w.>])(\w*[tT]ext(?:Id)?)\s*=(?!=)\s*([^;{}]*);")
 RANGE_FOR_RE = re.compile(r"\bfor\s*\(\s*(?:const\s+)?(?:uint32_t|unsigned)\s*&?\s*(\w+)\s*:\s*\{([^{}]*)\}\s*\)")
 
 
@@ -277,6 +281,16 @@ def scan(root):
         for m in TEXT_FUNCTION_RE.finditer(text):
             for n in CHOICE_NUMBER_RE.finditer(m.group(2)):
                 note(n.group(1), None, path, text, m.start())
+        # text = 1382; text = remove ? 612 : 1850;
+        for m in TEXT_VARIABLE_RE.finditer(text):
+            value = m.group(2).strip()
+            # textId = 63053, urgency = 4;
+            number = re.fullmatch(r"(\d+)u?\s*(?:,.*)?", value, re.S)
+            if number:
+                note(number.group(1), None, path, text, m.start())
+            elif "?" in value:
+                for n in CHOICE_NUMBER_RE.finditer(value):
+                    note(n.group(1), None, path, text, m.start())
         # for (uint32_t text : { 1379u, 1380u }) TextEncode(text)...
         for m in RANGE_FOR_RE.finditer(text):
             if names_text(m.group(1)):

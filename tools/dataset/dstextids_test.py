@@ -59,6 +59,13 @@ CASES = [
      "void F () {\n    Title(TextEncodeFormat(TEXT_PARTY_SIZE, 1, 3, 2, 8, 0));\n    Font(TEXT_SIZE);\n"
      "    TextConcat(title, UI_TEXT_ROW_LANGUAGE);\n}\nconstexpr uint32_t UI_TEXT_ROW_LANGUAGE = 68160;\n",
      {52068, 68160}),
+    # The number given to a variable whose name ends in text, alone, first
+    # of a comma expression or in a choice; not a comparison, nor a
+    # texture's or a text's width.
+    ("void F (int reason, bool remove) {\n    uint32_t text = 0;\n    if (reason == 1)\n        text = 1382;\n"
+     "    const uint32_t promptText = remove ? 612 : 1850;\n    unsigned textId, urgency;\n    textId = 63053, urgency = 4;\n"
+     "    if (textId == 59885)\n        texture = 48;\n    textWidth = 120;\n}\n",
+     {0, 1382, 612, 1850, 63053}),
 ]
 
 

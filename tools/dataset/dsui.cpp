@@ -1,6 +1,6 @@
 // The interface's part of the local data set: the string files of English
 // and of Chinese (simplified) with the texts of dstexts.inc, the form file
-// with the named forms the screens apply (dsforms.inc, dsvendor.inc) and the art
+// with the named forms the screens apply (dsforms*.inc) and the art
 // (dsart.cpp).
 #include "tools/dataset/dsui.h"
 #include "tools/dataset/dataset.h"
@@ -35,8 +35,9 @@ const TextRow s_texts[] = {
 
 constexpr unsigned LANGUAGE_CHINESE_SIMPLIFIED = 7;
 
-// The pieces in this order (a later form of a name the file already has
-// is not read).
+// The form file's pieces. Each name is written once: a second section of
+// the same name would not be a second form but would add its keys to the
+// first one's, its values winning (the profile reader's sections merge).
 // clang-format off
 constexpr char FORMS[] =
 #include "tools/dataset/dsforms.inc"
@@ -50,13 +51,10 @@ constexpr char FORMS[] =
 #include "tools/dataset/dsformsviews.inc"
     ;
 // clang-format on
-constexpr char VENDOR_FORMS[] =
-#include "tools/dataset/dsvendor.inc"
-    ;
 
-// The form file: the screens' forms, then the vendor pages'.
+// The form file: the screens' forms.
 std::string FormFile () {
-    return std::string(FORMS, sizeof(FORMS) - 1) + std::string(VENDOR_FORMS, sizeof(VENDOR_FORMS) - 1);
+    return std::string(FORMS, sizeof(FORMS) - 1);
 }
 
 // The store's made-up products, each named by one of these words and one
@@ -137,6 +135,59 @@ void AddAddressNames (std::map<unsigned, std::map<unsigned, std::wstring>> & fil
     }
 }
 
+// The made-up attributes' and skills' names. An attribute is named by its
+// profession's word and its place among the profession's five (the one of
+// no profession has its own name); a skill by three words chosen by the
+// digits of its id in base 16, so no two skills share a name.
+const wchar_t * const s_attribWords[][2] = { { L"Blade", L"剑" }, { L"Bow", L"弓" }, { L"Hammer", L"锤" }, { L"Flame", L"火焰" }, { L"Tide", L"潮汐" }, { L"Stone", L"岩石" }, { L"Spirit", L"灵魂" }, { L"Shadow", L"暗影" }, { L"Song", L"歌谣" }, { L"Thorn", L"荆棘" } };
+const wchar_t * const s_attribKinds[][2] = { { L"Mastery", L"精通" }, { L"Craft", L"技艺" }, { L"Lore", L"学识" }, { L"Ward", L"守护" }, { L"Might", L"力量" } };
+const wchar_t * const s_attribOfNone[2] = { L"Fortune", L"运势" };
+const wchar_t * const s_skillManners[][2] = { { L"Swift", L"迅捷" }, { L"Bright", L"明亮" }, { L"Silent", L"寂静" }, { L"Fierce", L"猛烈" }, { L"Hidden", L"隐秘" }, { L"Grim", L"冷酷" }, { L"Steady", L"沉稳" }, { L"Wild", L"狂野" }, { L"Ancient", L"古老" }, { L"Hollow", L"空灵" }, { L"Burning", L"燃烧" }, { L"Frozen", L"冰封" }, { L"Keen", L"锐利" }, { L"Iron", L"钢铁" }, { L"Gentle", L"温和" }, { L"Rising", L"升腾" } };
+const wchar_t * const s_skillElements[][2] = { { L"Flame", L"火焰" }, { L"Frost", L"寒霜" }, { L"Storm", L"风暴" }, { L"Stone", L"岩石" }, { L"Tide", L"潮汐" }, { L"Thorn", L"荆棘" }, { L"Shadow", L"暗影" }, { L"Light", L"光芒" }, { L"Wind", L"疾风" }, { L"Blood", L"鲜血" }, { L"Ember", L"余烬" }, { L"Spirit", L"灵魂" }, { L"Steel", L"钢刃" }, { L"Moon", L"月亮" }, { L"Sun", L"太阳" }, { L"Ash", L"灰烬" } };
+const wchar_t * const s_skillActs[][2] = { { L"Strike", L"打击" }, { L"Ward", L"守护" }, { L"Call", L"召唤" }, { L"Burst", L"爆发" }, { L"Mark", L"印记" }, { L"Veil", L"帷幕" }, { L"Surge", L"涌动" }, { L"Bond", L"羁绊" }, { L"Hex", L"咒术" }, { L"Chant", L"吟唱" }, { L"Step", L"步法" }, { L"Shot", L"射击" }, { L"Roar", L"咆哮" }, { L"Mend", L"治愈" }, { L"Bane", L"祸害" }, { L"Rite", L"仪式" } };
+
+// Whether a made-up table's text id is free: false, with a line on
+// stderr, for an id past the program's strings or one another text already
+// holds (an id means one thing). AddMadeUp writes the text there.
+bool Unclaimed (std::map<unsigned, std::map<unsigned, std::wstring>> & files, uint32_t id, const char what[]) {
+    if (id >= APP_STRING_COUNT || files[id / APP_STRINGS_PER_FILE].count(id % APP_STRINGS_PER_FILE)) {
+        fprintf(stderr, "dataset: the %s's text id %u is %s\n", what, id, id >= APP_STRING_COUNT ? "past the program's strings" : "another text's");
+        return false;
+    }
+    return true;
+}
+
+bool AddMadeUp (std::map<unsigned, std::map<unsigned, std::wstring>> & files, uint32_t id, const std::wstring & text, const char what[]) {
+    if (!Unclaimed(files, id, what))
+        return false;
+    files[id / APP_STRINGS_PER_FILE][id % APP_STRINGS_PER_FILE] = text;
+    return true;
+}
+
+bool AddAttributeAndSkillNames (std::map<unsigned, std::map<unsigned, std::wstring>> & files, bool chinese) {
+    static_assert(CHAR_ATTRIBS - 1 == std::size(s_attribWords) * std::size(s_attribKinds));
+    static_assert(SKILLS <= std::size(s_skillManners) * std::size(s_skillElements) * std::size(s_skillActs));
+    const unsigned c = chinese ? 1 : 0;
+    const std::wstring space = chinese ? L"" : L" ";
+    bool ok = true;
+    for (unsigned a = 0; a < CHAR_ATTRIBS; ++a) {
+        const unsigned kinds = std::size(s_attribKinds);
+        const std::wstring name = a + 1 < CHAR_ATTRIBS ? s_attribWords[a / kinds][c] + space + s_attribKinds[a % kinds][c] : s_attribOfNone[c];
+        ok = AddMadeUp(files, ConstAttribGetName(a), name, "attribute") && ok;
+    }
+    for (unsigned id = 1; id < SKILLS; ++id) {
+        const unsigned n = std::size(s_skillManners);
+        const std::wstring name = s_skillManners[id % n][c] + space + s_skillElements[id / n % n][c] + space + s_skillActs[id / n / n][c];
+        const SkillData & row = ConstSkillGetData(id);
+        ok = AddMadeUp(files, row.NameText(), name, "skill") && ok;
+        // The texts the data set leaves to come claim their ids as well.
+        ok = Unclaimed(files, row.ConciseText(), "skill's concise description") && Unclaimed(files, row.DescriptionText(), "skill's description") && ok;
+    }
+    for (unsigned a = 0; a < CHAR_ATTRIBS; ++a)
+        ok = Unclaimed(files, ConstAttribGetDescription(a), "attribute's description") && ok;
+    return ok;
+}
+
 // Every string file of the language that holds a text: APP_STRINGS_PER_FILE
 // plain records, the empty text where the table has none.
 // The texts of a language by string file and record; false for a text id
@@ -153,7 +204,7 @@ bool GatherStrings (StringFiles & files, bool chinese) {
         }
         files[row.id / APP_STRINGS_PER_FILE][row.id % APP_STRINGS_PER_FILE] = chinese ? row.chinese : row.english;
     }
-    return true;
+    return AddAttributeAndSkillNames(files, chinese);
 }
 
 bool WriteStrings (const wchar_t folder[], unsigned language, bool chinese) {

@@ -70,9 +70,11 @@ void FillNamedFields (unsigned id, SkillData * row) {
         const float seconds = 1;
         memcpy(&w[SKILL_WORD_ACTIVATION], &seconds, 4);
     }
+    // The texts' ranges hold no other text: the descriptions start at
+    // 24000, clear of the interface's texts from 30900 on.
     w[SKILL_WORD_NAME] = 10000 + id;
     w[SKILL_WORD_CONCISE] = 20000 + id;
-    w[SKILL_WORD_DESCRIPTION] = 30000 + id;
+    w[SKILL_WORD_DESCRIPTION] = 24000 + id;
     // The first pair grows with rank, the second stays, the third grows
     // from a small base.
     w[SKILL_WORD_VALUES + 0] = id % 7;
