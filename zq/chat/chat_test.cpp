@@ -717,6 +717,16 @@ TEST_F(ChatWhisperTest, Notices) {
     EXPECT_EQ(Texts(), (Strings{ L"10:1917(<quote=3>Ann)", L"10:" + std::to_wstring(textId) + L"(7|<quote=3>Ann|<quote=4>more)" }));
     EXPECT_STREQ(ChatEditGetHistoryHead(), L"Ann");
 
+    // Code 2, the echo of a delivered whisper: the name it went to becomes
+    // the most recent whisper name, and the one line names it and its text.
+    s_posts.clear();
+    notice.code = 2;
+    wcscpy(notice.name, L"Cy Dee");
+    wcscpy(notice.text, L"see you");
+    Deliver(GC_NET_EVENT_NOTICE, &notice, sizeof(notice));
+    EXPECT_EQ(Texts(), (Strings{ L"10:" + std::to_wstring(textId) + L"(7|<quote=6>Cy Dee|<quote=7>see you)" }));
+    EXPECT_STREQ(ChatEditGetHistoryHead(), L"Cy Dee");
+
     s_posts.clear();
     notice.code = 123;
     Deliver(GC_NET_EVENT_NOTICE, &notice, sizeof(notice));

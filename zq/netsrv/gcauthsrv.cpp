@@ -1080,7 +1080,8 @@ unsigned OnPlayerStatus (GcSrvClient * client, MsgConn *, uint32_t, const void *
 unsigned OnChatText (GcSrvClient * client, MsgConn * conn, uint32_t, const void * record, unsigned bytes) {
     GcSrv * srv = client->srv;
     // A whisper "\"NAME,TEXT" goes to the connection that plays the
-    // character of that name, from the sender's character.
+    // character of that name, from the sender's character; a character of
+    // the game server's own takes it where it stands in the world.
     if (!LoggedIn(srv, client) || bytes < sizeof(GcAuthMsgChatText))
         return 0;
     const std::wstring line = Slot(static_cast<const GcAuthMsgChatText *>(record)->text, GC_AUTH_CHAT_CHARS);
@@ -1088,24 +1089,35 @@ unsigned OnChatText (GcSrvClient * client, MsgConn * conn, uint32_t, const void 
     if (line.size() < 2 || line[0] != L'"' || comma == std::wstring::npos)
         return 1;
     const std::wstring target = line.substr(1, comma - 1);
+    const wchar_t * text = line.c_str() + comma + 1;
     unsigned delivered = 0;
     for (GcSrvClient * other : srv->clients) {
         if (other->closed || !other->conn || other->playing.empty() || other->playing != target)
             continue;
         GcAuthMsgWhisper whisper = { GC_AUTH_MSG_WHISPER, 0, {}, {} };
         StrCopy(whisper.senderName, client->playing.c_str(), GC_CHARACTER_CHARS);
-        StrCopy(whisper.text, line.c_str() + comma + 1, GC_AUTH_CHAT_CHARS);
+        StrCopy(whisper.text, text, GC_AUTH_CHAT_CHARS);
         MsgConnSend(other->conn, sizeof(whisper), &whisper);
         MsgConnFlush(other->conn);
         ++delivered;
     }
-    // A name nobody plays: the sender is told it is not online.
-    if (!delivered) {
-        GcAuthMsgChatNotice notice = { GC_AUTH_MSG_CHAT_NOTICE, GC_CHAT_NOTICE_NOT_ONLINE, 0, {}, {} };
-        StrCopy(notice.name, target.c_str(), GC_CHARACTER_CHARS);
-        MsgConnSend(conn, sizeof(notice), &notice);
-        MsgConnFlush(conn);
+    bool inWorld = false;
+    for (const auto & [id, name] : srv->worldNames)
+        inWorld = inWorld || (!name.empty() && name == target);
+    if (inWorld) {
+        ++delivered;
+        if (srv->report)
+            srv->report("whisper to", target.c_str(), delivered);
     }
+    // The sender is told: a delivered whisper comes back as its echo (the
+    // name it went to and its text), one to a name nobody plays as the
+    // notice that the player is not online.
+    GcAuthMsgChatNotice notice = { GC_AUTH_MSG_CHAT_NOTICE, delivered ? GC_CHAT_NOTICE_WHISPER_SENT : GC_CHAT_NOTICE_NOT_ONLINE, 0, {}, {} };
+    StrCopy(notice.name, target.c_str(), GC_CHARACTER_CHARS);
+    if (delivered)
+        StrCopy(notice.text, text, GC_AUTH_CHAT_CHARS);
+    MsgConnSend(conn, sizeof(notice), &notice);
+    MsgConnFlush(conn);
     return 1;
 }
 
@@ -1157,6 +1169,15 @@ unsigned GcSrvAuthOnMessage (void * owner, MsgConn * conn, const void * record, 
         default:
             return GcSrvStoreOnMessage(srv, LoggedIn(srv, client), conn, code, record, bytes);
     }
+}
+
+void GcSrvAuthSetWorldName (GcSrv * auth, uint32_t playerId, const std::wstring & name) {
+    CCritSectLock lock(&auth->lock);
+    if (!auth->worldNames.count(playerId) && auth->worldNames.size() >= GC_SRV_WORLD_NAMES) {
+        LogMsg(2, L"GcSrv: more than %u characters of the server's own; %s is not known to whispers", (unsigned)GC_SRV_WORLD_NAMES, name.c_str());
+        return;
+    }
+    auth->worldNames[playerId] = name;
 }
 
 unsigned GcSrvWhisper (GcSrv * auth, const wchar_t sender[], const wchar_t text[]) {

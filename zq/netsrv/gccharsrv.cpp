@@ -251,7 +251,18 @@ bool GcSrvCharAddPlayer (GcSrv * srv, uint32_t playerId, uint32_t agent, const w
 
 void GcSrvCharAddServerPlayer (GcSrv * srv, uint32_t playerId, uint32_t agent, const wchar_t name[], uint32_t appearance, float x, float y) {
     CCritSectLock lock(&srv->lock);
-    World(srv).players[playerId] = { .agent = agent, .name = name ? name : L"", .appearance = appearance, .x = x, .y = y, .server = true };
+    GcSrvCharWorld::Player & p = World(srv).players[playerId];
+    p = { .agent = agent, .name = name ? name : L"", .appearance = appearance, .x = x, .y = y, .server = true };
+    if (srv->auth)
+        GcSrvAuthSetWorldName(srv->auth, playerId, p.name);
+}
+
+void GcSrvCharTellAuth (GcSrv * game) {
+    if (!game->auth || !game->chars)
+        return;
+    for (const auto & [id, p] : game->chars->players)
+        if (p.server)
+            GcSrvAuthSetWorldName(game->auth, id, p.name);
 }
 
 void GcSrvCharEnter (GcSrvClient * client, uint32_t playerId, uint32_t agent, const wchar_t name[], uint32_t appearance, uint32_t level, float x, float y) {

@@ -703,10 +703,12 @@ void GcSrvSetGameServer (GcSrv * auth, GcSrv * game) {
     {
         CCritSectLock lock(&auth->lock);
         auth->gamePort = game ? game->port : 0;
+        auth->worldNames.clear();
     }
     if (game) {
         CCritSectLock lock(&game->lock);
         game->auth = auth;
+        GcSrvCharTellAuth(game);
     }
 }
 

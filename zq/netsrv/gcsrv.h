@@ -175,7 +175,9 @@ unsigned GcSrvAccountCount (GcSrv * srv);
 // digits; the answer to a challenge is the three codes in its order.
 unsigned GcSrvMatrixCode (uint32_t cell);
 // Told of each login, play and delete as it is answered (on the server's
-// thread): what, the name, the result. A game server tells of each chat
+// thread): what, the name, the result; and of each whisper that reaches a
+// character of its game server's own: "whisper to", the character's name,
+// the number of characters it reached. A game server tells of each chat
 // line it hands on: "chat line", the sender's name, the channel; and of
 // each vendor transaction it answers: "vendor transaction done" or
 // "vendor transaction refused", an empty name, the kind. A file server
@@ -205,7 +207,10 @@ bool GcSrvGetAccount (GcSrv * srv, unsigned index, wchar_t name[], unsigned char
 // request. A request without a character name is for creating one: that
 // connection is asked to create a character, and a character it creates
 // joins its account's list. Without a game server requests are answered
-// GC_RESULT_NOT_READY. Both servers must outlive their use of each other.
+// GC_RESULT_NOT_READY. The game server's own characters
+// (GcSrvCharAddServerPlayer, before or after) stand in its world and so are
+// online to a whisper: it is delivered to them and its sender gets the
+// echo. Both servers must outlive their use of each other.
 void GcSrvSetGameServer (GcSrv * auth, GcSrv * game);
 // A whisper from a character of the server's own (a name no connection
 // plays) to every log-in connection that plays a character; the names and

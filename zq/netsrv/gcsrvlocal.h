@@ -202,7 +202,15 @@ struct GcSrv {
     uint32_t lastPlayer = 0;
     GcSrvCharWorld * chars = nullptr; // the characters in the map (gccharsrv.cpp)
     GcSrvMerchant merchant; // GcSrvOpenMerchant
+    // The authentication server's: its game server's own characters by
+    // player id (at most GC_SRV_WORLD_NAMES), which stand in the world and
+    // so are online to a whisper.
+    std::map<uint32_t, std::wstring> worldNames;
 };
+
+// The most characters of the game server's own that its authentication
+// server knows by name.
+constexpr size_t GC_SRV_WORLD_NAMES = 64;
 
 // The newest connection still open, or null; under the lock.
 GcSrvClient * GcSrvNewest (GcSrv * srv);
@@ -254,6 +262,16 @@ void GcSrvWorldTick (GcSrv * srv, uint32_t nowMs);
 using FGcSrvWorldEnter = void (*)(GcSrvClient * client, MsgConn * conn);
 using FGcSrvWorldMessage = bool (*)(GcSrvClient * client, MsgConn * conn, uint32_t code, const void * record, unsigned bytes);
 void GcSrvWorldAddHooks (FGcSrvWorldEnter enter, FGcSrvWorldMessage message);
+
+// Tells the authentication server that a character of its game server's
+// own stands in the world (a whisper to its name is delivered), replacing
+// what it knew of that player id; under the game server's lock (taken
+// before the authentication server's). Past GC_SRV_WORLD_NAMES a new one
+// is refused with a log line.
+void GcSrvAuthSetWorldName (GcSrv * auth, uint32_t playerId, const std::wstring & name);
+// The game server's own characters told to its authentication server
+// (game->auth), under the game server's lock.
+void GcSrvCharTellAuth (GcSrv * game);
 
 // Hands out a key for the authentication server's game server, under the
 // authentication server's lock (at most 64 kept, the oldest forgotten

@@ -273,6 +273,8 @@ bool StartAuth (const Options & o, GcSrv * srv, GcSrv ** auth) {
     GcSrvSetReport(a, [] (const char what[], const wchar_t name[], uint32_t answer) {
         if (!strcmp(what, "online status"))
             printf("netsrv: online status of %ls: %u\n", name, answer);
+        else if (!strcmp(what, "whisper to"))
+            printf("netsrv: whisper to %ls: %u delivered\n", name, answer);
         else
             printf("netsrv: %s %ls answered %u\n", what, name, answer);
         fflush(stdout);

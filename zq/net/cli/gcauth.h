@@ -126,8 +126,9 @@ struct GcAuthMsgWhisper {
     wchar_t text[GC_AUTH_CHAT_CHARS];
 };
 
-// A chat notice: its code (the chat's notice table: 36 the player is not
-// online), a value, the name it is about and a text.
+// A chat notice: its code (the chat's notice table: 2 a whisper delivered,
+// with the name it went to and its text; 36 the player is not online), a
+// value, the name it is about and a text.
 struct GcAuthMsgChatNotice {
     uint32_t code;
     uint32_t noticeCode;
@@ -135,6 +136,7 @@ struct GcAuthMsgChatNotice {
     wchar_t name[GC_CHARACTER_CHARS];
     wchar_t text[GC_AUTH_CHAT_CHARS];
 };
+constexpr uint32_t GC_CHAT_NOTICE_WHISPER_SENT = 2;
 constexpr uint32_t GC_CHAT_NOTICE_NOT_ONLINE = 36;
 
 struct GcAuthMsgName {

@@ -330,6 +330,18 @@ TEST_F(GcAuth, TheServersCharacterWhispersToThePlayingConnections) {
     EXPECT_EQ(Count(GC_NET_EVENT_WHISPER), 1u);
 }
 
+std::vector<GcNetEventNotice> Notices () {
+    std::vector<GcNetEventNotice> notices;
+    for (const Reply & r : s_replies) {
+        if (r.kind != GC_NET_EVENT_NOTICE || r.data.size() < sizeof(GcNetEventNotice))
+            continue;
+        GcNetEventNotice notice;
+        std::memcpy(&notice, r.data.data(), sizeof(notice));
+        notices.push_back(notice);
+    }
+    return notices;
+}
+
 TEST_F(GcAuth, AWhisperGoesOverTheLogInConnectionToItsCharacter) {
     StartServer();
     // Not logged in: nothing leaves.
@@ -339,8 +351,9 @@ TEST_F(GcAuth, AWhisperGoesOverTheLogInConnectionToItsCharacter) {
     In(m_context, [] { GcPlayCharacter(L"Mira Nightfall"); });
     ASSERT_TRUE(Pump([] { return Find(GC_REPLY_PLAY) != nullptr; }));
     // The connection plays Mira: a whisper to her comes back to it, from
-    // her, as the chat's network event; one to a name nobody plays comes
-    // back as the notice that the player is not online.
+    // her, as the chat's network event, and its sender is told it went
+    // (the name and the text); one to a name nobody plays comes back as
+    // the notice that the player is not online, without the text.
     In(m_context, [] {
         GcSendChatText(L"\"Nobody,unheard");
         GcSendChatText(L"\"Mira Nightfall,a [word] to myself");
@@ -354,15 +367,17 @@ TEST_F(GcAuth, AWhisperGoesOverTheLogInConnectionToItsCharacter) {
     EXPECT_STREQ(e.senderName, L"Mira Nightfall");
     const std::wstring text(reinterpret_cast<const wchar_t *>(r.data.data() + sizeof(e)));
     EXPECT_EQ(text, L"a [word] to myself");
-    ASSERT_TRUE(Pump([] { return Find(GC_NET_EVENT_NOTICE) != nullptr; }));
-    GcNetEventNotice notice;
-    ASSERT_GE(Find(GC_NET_EVENT_NOTICE)->data.size(), sizeof(notice));
-    std::memcpy(&notice, Find(GC_NET_EVENT_NOTICE)->data.data(), sizeof(notice));
-    EXPECT_EQ(notice.code, GC_CHAT_NOTICE_NOT_ONLINE);
-    EXPECT_STREQ(notice.name, L"Nobody");
+    ASSERT_TRUE(Pump([] { return Count(GC_NET_EVENT_NOTICE) >= 2; }));
     Settle();
     EXPECT_EQ(Count(GC_NET_EVENT_WHISPER), 1u);
-    EXPECT_EQ(Count(GC_NET_EVENT_NOTICE), 1u);
+    const std::vector<GcNetEventNotice> notices = Notices();
+    ASSERT_EQ(notices.size(), 2u);
+    EXPECT_EQ(notices[0].code, GC_CHAT_NOTICE_NOT_ONLINE);
+    EXPECT_STREQ(notices[0].name, L"Nobody");
+    EXPECT_STREQ(notices[0].text, L"");
+    EXPECT_EQ(notices[1].code, GC_CHAT_NOTICE_WHISPER_SENT);
+    EXPECT_STREQ(notices[1].name, L"Mira Nightfall");
+    EXPECT_STREQ(notices[1].text, L"a [word] to myself");
     unsigned chats = 0;
     for (unsigned i = before; i < GcSrvMessages(m_srv); ++i) {
         uint32_t code = 0;
@@ -370,6 +385,55 @@ TEST_F(GcAuth, AWhisperGoesOverTheLogInConnectionToItsCharacter) {
         chats += code == GC_AUTH_MSG_CHAT_TEXT;
     }
     EXPECT_EQ(chats, 2u) << "the text sent before the login never left";
+}
+
+// A character of the game server's own stands in its world: a whisper to
+// it is delivered (no connection plays it), whether it came into the world
+// before or after the two servers were joined, and its sender gets the
+// echo. Without the game server it is not online.
+TEST_F(GcAuth, AWhisperToTheServersOwnCharacterIsDelivered) {
+    StartServer();
+    GcSrv * game = GcSrvStart(0, GC_SRV_ANSWER, 0);
+    ASSERT_TRUE(game);
+    GcSrvCharAddServerPlayer(game, 9000, 4000, L"Ode Vane", 0, 10, 20);
+    GcSrvSetGameServer(m_srv, game);
+    GcSrvCharAddServerPlayer(game, 9001, 4001, L"Ann Bee", 0, 30, 40);
+    ASSERT_EQ(Login(L"ilse@example.test", L"swordfish"), GC_RESULT_OK);
+    In(m_context, [] { GcPlayCharacter(L"Mira Nightfall"); });
+    ASSERT_TRUE(Pump([] { return Find(GC_REPLY_PLAY) != nullptr; }));
+
+    struct Case {
+        const wchar_t * line;
+        uint32_t code;
+        const wchar_t * name;
+        const wchar_t * text;
+    };
+    const Case cases[] = {
+        { L"\"Ode Vane,well met", GC_CHAT_NOTICE_WHISPER_SENT, L"Ode Vane", L"well met" },
+        { L"\"Ann Bee,hello, there", GC_CHAT_NOTICE_WHISPER_SENT, L"Ann Bee", L"hello, there" },
+        { L"\"ode vane,case counts", GC_CHAT_NOTICE_NOT_ONLINE, L"ode vane", L"" },
+        { L"\",no name", GC_CHAT_NOTICE_NOT_ONLINE, L"", L"" },
+    };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(testing::Message() << c.line);
+        s_replies.clear();
+        In(m_context, [&] { GcSendChatText(c.line); });
+        ASSERT_TRUE(Pump([] { return Find(GC_NET_EVENT_NOTICE) != nullptr; }));
+        Settle();
+        const std::vector<GcNetEventNotice> notices = Notices();
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_EQ(notices[0].code, c.code);
+        EXPECT_STREQ(notices[0].name, c.name);
+        EXPECT_STREQ(notices[0].text, c.text);
+        EXPECT_EQ(Count(GC_NET_EVENT_WHISPER), 0u) << "no connection plays it";
+    }
+
+    GcSrvSetGameServer(m_srv, nullptr);
+    s_replies.clear();
+    In(m_context, [] { GcSendChatText(L"\"Ode Vane,still there?"); });
+    ASSERT_TRUE(Pump([] { return Find(GC_NET_EVENT_NOTICE) != nullptr; }));
+    EXPECT_EQ(Notices().at(0).code, GC_CHAT_NOTICE_NOT_ONLINE);
+    GcSrvStop(game);
 }
 
 // The player's online status goes over the log-in connection once logged

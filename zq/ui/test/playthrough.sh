@@ -235,6 +235,20 @@ shoot vote 10 whisper
 post key 0x1B
 shoot "$view" 20 vote
 
+# The player whispers back to the server's character, which stands in the
+# world: the whisper tab keeps the name the report used, and the server's
+# answer to the delivered whisper shows in the chat as its echo, the name
+# it went to and its text.
+post key 0x0D
+post key 0xDE shift
+post type "Safe travels."
+post key 0x0D
+shoot whisper_sent 10 "$view"
+grep -q "^netsrv: whisper to Ode Vane: 1 delivered" "$out/netsrv.txt" || {
+    echo "the whisper to the server's character was not delivered"
+    zq_shot_failed=1
+}
+
 # The server's character speaks while the quest log covers it: its bubble
 # lies under the window, which shows whole. The bubble and the chat's line
 # fade before the view is taken again.

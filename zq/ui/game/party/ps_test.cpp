@@ -321,6 +321,50 @@ TEST_F(PartySearchWindow, TheDescriptionRowPostsOnEnterAndSendsATypeChangeAlone)
     EXPECT_EQ(sent[0], (std::vector<uint32_t>{ PC_MSG_SEARCH_B6, 0 }));
 }
 
+// The post box as wide as its label would make it.
+int32_t PostBoxMeasureProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == FRAME_MSG_MEASURE && msg) {
+        if (auto * m = static_cast<FrameMsgMeasure *>(msg); m->size)
+            *m->size = { 120, 20 };
+        return 1;
+    }
+    return FrameDefProc(hdr, msg, result);
+}
+
+// The post row: the post box at the left, the description 400 wide at the
+// right; a window too narrow for both gives the description what the box
+// leaves, never the box's place.
+TEST_F(PartySearchWindow, TheDescriptionStandsBesideThePostBox) {
+    OwnParty({ 11 });
+    Open();
+    In([] {
+        ASSERT_TRUE(Shows(PS_CHILD_POST_CHECK));
+        ASSERT_TRUE(Shows(PS_CHILD_DESCRIPTION));
+        FrameAddClass(Child(PS_CHILD_POST_CHECK), PostBoxMeasureProc, 0);
+        // Where the layout put a child (from the left: its left and right).
+        const auto rect = [] (int32_t id, MathVec2 * pos, MathVec2 * size) {
+            FramePosition p{};
+            FrameGetPosition(Child(id), &p);
+            ASSERT_EQ(p.align & FRAME_ALIGN_LEFT, FRAME_ALIGN_LEFT);
+            *pos = { p.left, p.bottom };
+            *size = { p.right - p.left, p.top - p.bottom };
+        };
+        for (const float width : { 700.0f, 460.0f, 300.0f }) {
+            SCOPED_TRACE(width);
+            FrameMsgLayout l = { width, 340, { 0, 0, width, 340 }, { 0, 0, width, 340 } };
+            IFrameLookup(Window())->msg.Send(FRAME_MSG_LAYOUT, &l, nullptr);
+            MathVec2 postPos{}, postSize{}, descPos{}, descSize{};
+            rect(PS_CHILD_POST_CHECK, &postPos, &postSize);
+            rect(PS_CHILD_DESCRIPTION, &descPos, &descSize);
+            EXPECT_EQ(postSize.x, 120.0f);
+            EXPECT_EQ(postPos.x, 0.0f);
+            EXPECT_EQ(descPos.x + descSize.x, width) << "at the row's right";
+            EXPECT_EQ(descSize.x, std::min(400.0f, std::max(0.0f, width - postSize.x)));
+            EXPECT_GE(descPos.x, postSize.x) << "over the post box";
+        }
+    });
+}
+
 TEST_F(PartySearchWindow, AnOwnIdWithoutItsEntryCountsAsNone) {
     In([] { CharCliPlayerAdd(11, 111, L"Boss"); });
     OwnParty({ 11 }, 0);

@@ -481,7 +481,8 @@ public:
         const FrameId post = Child(PS_CHILD_POST_CHECK), desc = Child(PS_CHILD_DESCRIPTION);
         if (FrameIsShown(post)) {
             const MathVec2 p = Measured(post, W, H);
-            const float dw = std::min(DESC_WIDTH, W);
+            // At the row's right, beside the post box, never over it.
+            const float dw = std::min(DESC_WIDTH, std::max(0.0f, W - p.x));
             const MathVec2 d = FrameIsShown(desc) ? Measured(desc, dw, H) : MathVec2{};
             const float row = std::max(p.y, d.y);
             FrameSetRect(post, { 0, H - top - row + (row - p.y) / 2 }, p);
