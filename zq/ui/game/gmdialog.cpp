@@ -199,12 +199,13 @@ FrameId GmViewOpenDialog (FrameId view, unsigned row, bool open, void * createPa
 }
 
 bool GmViewOnDialogNotify (FrameId view, const FrameNotify & n) {
-    // The all-bags window's close box closes it as its key does, so the
-    // inventory hears of it.
-    if (n.childId == CONTROL_DIALOG_FIRST + (int32_t)RowOf(InvAggregateProc) && n.notifyId == FRAME_NOTIFY_CLOSE) {
+    // A window closed by its close box or by Escape closes as its key
+    // closes it: its remembered open state follows, and the inventory
+    // hears of the all-bags window's closing.
+    if (n.notifyId == FRAME_NOTIFY_CLOSE && n.childId >= CONTROL_DIALOG_FIRST && n.childId < CONTROL_DIALOG_FIRST + (int32_t)GM_DIALOGS) {
         if (n.param)
             *static_cast<uint32_t *>(n.param) = 1;
-        GmViewOpenDialog(view, RowOf(InvAggregateProc), false, nullptr);
+        GmViewOpenDialog(view, (unsigned)(n.childId - CONTROL_DIALOG_FIRST), false, nullptr);
         return true;
     }
     if (n.childId != CONTROL_DIALOG_FIRST + (int32_t)RowOf(Inventory))

@@ -331,6 +331,47 @@ TEST_F(StartMenu, TheGameMenusKeysDoNotReachTheView) {
     }
 }
 
+// A window over the view closed by Escape, the options among them, leaves
+// the view its keys: the next Escape opens the game menu.
+TEST_F(StartMenu, EscapeOpensTheGameMenuAfterAWindowClosedByIt) {
+    struct Case {
+        const char * what;
+        FrameId (*open)(FrameId view);
+    };
+    const Case cases[] = {
+        { "the options", [] (FrameId) { return UiOptionsToggle(false); } },
+        { "the options' interface page", [] (FrameId) { return UiOptionsToggle(true); } },
+        { "the attributes", [] (FrameId view) { return GmViewOpenDialog(view, 8, true, nullptr); } },
+    };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(c.what);
+        In([&] {
+            Map(0, false);
+            uint32_t identity[FRAME_KEY_REMAP_COUNT];
+            FrameGetKeyRemap(FRAME_KEY_REMAP_COUNT, identity);
+            FrameSetKeyRemap(CONST_KEY_TABLE_ENTRIES, ConstKeyGetTable());
+            UiGameSetViewParam(0);
+            UiGameSetState(UI_GAME_STATE_GAME_VIEW);
+            const FrameId view = FrameGetChild(UiGetGameFrame(), UI_GAME_CHILD_GAME_VIEW);
+            const FrameId window = c.open(view);
+            ASSERT_TRUE(window);
+            auto escape = [] {
+                IFrameKeyDown({ 9, 0, 0 });
+                IFrameKeyUp({ 9, 0, 0 });
+            };
+            escape();
+            EXPECT_FALSE(FrameIsValid(window));
+            EXPECT_FALSE(FrameGetChild(view, GM_VIEW_CHILD_GAME_MENU));
+            escape();
+            EXPECT_TRUE(FrameGetChild(view, GM_VIEW_CHILD_GAME_MENU));
+            escape();
+            EXPECT_FALSE(FrameGetChild(view, GM_VIEW_CHILD_GAME_MENU));
+            FrameSetKeyRemap(FRAME_KEY_REMAP_COUNT, identity);
+            UiGameSetState(UI_GAME_STATE_LOADING);
+        });
+    }
+}
+
 TEST_F(StartMenu, PopupByTheButtonsQuarter) {
     struct Case {
         const char * what;

@@ -509,6 +509,43 @@ TEST_F(GameView, DialogsOpenToggleAndRemember) {
     });
 }
 
+// However the player closes a remembered window, the next view opens it
+// only if it was open when the last one ended.
+TEST_F(GameView, ClosedWindowsStayClosedAtTheNextView) {
+    In([] {
+        Map(1, false);
+        FrameId view = Create();
+        struct Case {
+            const char * how;
+            void (*close)(FrameId dialog);
+        };
+        const Case cases[] = {
+            { "Escape", [] (FrameId) {
+                 IFrameKeyDown({ 9, 0, 0 });
+                 IFrameKeyUp({ 9, 0, 0 });
+             } },
+            { "its close box", [] (FrameId dialog) { FrameClose(dialog); } },
+        };
+        for (const Case & c : cases) {
+            SCOPED_TRACE(c.how);
+            const FrameId quest = GmViewOpenDialog(view, 39, true, nullptr);
+            ASSERT_TRUE(quest);
+            ASSERT_TRUE(PrefGetWindowVisible(79));
+            c.close(quest);
+            EXPECT_FALSE(FrameIsValid(quest));
+            EXPECT_FALSE(PrefGetWindowVisible(79));
+            UiGameSetState(UI_GAME_STATE_LOADING);
+            view = Create();
+            EXPECT_FALSE(DialogGetFrame(view, 39));
+        }
+        // A window left open is opened again.
+        ASSERT_TRUE(GmViewOpenDialog(view, 39, true, nullptr));
+        UiGameSetState(UI_GAME_STATE_LOADING);
+        view = Create();
+        EXPECT_TRUE(DialogGetFrame(view, 39));
+    });
+}
+
 TEST_F(GameView, MovedDialogsStoreTheirPlacement) {
     In([] {
         Map(1, false);

@@ -2,6 +2,7 @@
 // lines and the attribute tooltip, driven by the character client's
 // records and broadcasts.
 #include "zq/ui/game/attributes/attrib.h"
+#include "zq/ui/game/gmdoll.h"
 #include "zq/ui/game/test/gmavdouble.h"
 #include "zq/ui/uitest.h"
 
@@ -12,6 +13,7 @@
 #include "engine/frame/frtext.h"
 #include "engine/text/text.h"
 #include "zq/agentview/avchar.h"
+#include "zq/agentview/avcharview.h"
 #include "zq/char/cli/charagent.h"
 #include "zq/char/cli/charattrib.h"
 #include "zq/char/cli/charbuild.h"
@@ -147,6 +149,34 @@ TEST_F(Attrib, WindowShowsNameProfessionsAndKeepsThePage) {
         FrameSendMessage(FrameGetChild(again, ATTRIB_CHILD_PAGES), CTL_PAGE_MSG_GET_CODE, nullptr, &code);
         EXPECT_EQ(code, ATTRIB_PAGE_TITLES);
         FrameDestroy(again);
+    });
+}
+
+// A window opened before the controlled character is there (reopened as
+// the world is entered) shows the character once its view is made.
+TEST_F(Attrib, WindowOpenedBeforeTheCharacterTakesItWhenItComes) {
+    In([] {
+        GmTestAgentSetLook(ME, 0, 0, 1, 2, 0);
+        CharCliAgentSetControlled(0);
+        MissionCliSetCharacterName(L"Rin Vale");
+        const FrameId w = FrameCreate(UiGetRootFrame(), 0, 700, Attributes, nullptr, nullptr);
+        const FrameId doll = FrameGetChild(FrameGetChild(w, ATTRIB_CHILD_DOLL), AGENT_DOLL_CHILD_DOLL);
+        ASSERT_TRUE(doll);
+        EXPECT_FALSE(FrameIsShown(doll));
+        // The name the character entered with stands in for the player
+        // record not yet come.
+        EXPECT_EQ(Coded(FrameGetChild(w, ATTRIB_CHILD_NAME)), std::wstring(TextEncodeFormat(8, 7, L"Rin Vale", 0)));
+        CharCliAgentSetControlled(ME);
+        // Another agent's view changes nothing.
+        FrameBroadcast(UI_MSG_AGENT_CREATED, (void *)(uintptr_t)(ME + 1), nullptr);
+        EXPECT_FALSE(FrameIsShown(doll));
+        MissionCliSetCharacterName(nullptr);
+        ASSERT_TRUE(CharCliPlayerAdd(PLAYER, ME, L"Ode Vane"));
+        FrameBroadcast(UI_MSG_AGENT_CREATED, (void *)(uintptr_t)ME, nullptr);
+        EXPECT_TRUE(FrameIsShown(doll));
+        EXPECT_EQ(Coded(FrameGetChild(w, ATTRIB_CHILD_NAME)), std::wstring(TextEncodeFormat(8, 7, L"Ode Vane", 0)));
+        EXPECT_EQ(Coded(FrameGetChild(w, ATTRIB_CHILD_PROFESSIONS)), std::wstring(TextEncode(ConstCharGetProfessionName(2))));
+        FrameDestroy(w);
     });
 }
 

@@ -12,6 +12,7 @@
 #include "engine/text/text.h"
 #include "zq/agentview/av.h"
 #include "zq/agentview/avchar.h"
+#include "zq/agentview/avcharview.h"
 #include "zq/char/cli/charagent.h"
 #include "zq/char/cli/charplayer.h"
 #include "zq/char/cli/charstat.h"
@@ -43,6 +44,9 @@ CtlViewFrameDef s_accountView = { 0, AttribAccountPageProc, nullptr };
 
 struct Window {
     FrameId frame;
+    // The agent the doll was given: 0 while the window waits for the
+    // controlled character (a window reopened as the world is entered).
+    unsigned dollAgent;
 };
 
 struct Stats {
@@ -114,10 +118,23 @@ void RefreshBar (FrameId panel) {
     FrameSendMessage(bar, CTL_PROGRESS_MSG_SET_TEXT, const_cast<wchar_t *>(TextEncodeFormat(TEXT_EXPERIENCE, 1, r.experience, 0)), nullptr);
 }
 
-void Create (FrameId frame) {
+// The own character's name as a coded text. Before the server's player
+// record has come (a window reopened as the world is entered) the name
+// the character entered the world with stands for it.
+const wchar_t * OwnName () {
+    const wchar_t * name = CharCliPlayerGetName(MissionCliGetPlayerId());
+    if (!name || !name[0])
+        name = MissionCliGetCharacterName();
+    // Player names are plain text: shown as a literal.
+    return name && name[0] ? TextEncodeFormat(UI_TEXT_LITERAL, TEXT_PARAM_LITERAL_FIRST, name, 0) : TextEncode(TEXT_NONE);
+}
+
+void Create (Window & w) {
+    const FrameId frame = w.frame;
     FrameCreate(frame, 0x100, ATTRIB_CHILD_STATS, AttribStatsProc, nullptr, nullptr);
     const FrameId doll = FrameCreate(frame, 0x2100, ATTRIB_CHILD_DOLL, GmAgentDollProc, nullptr, nullptr);
-    FrameSendMessage(doll, ATTRIB_DOLL_MSG_SET_AGENT, (void *)(uintptr_t)CharCliAgentGetControlled(), nullptr);
+    w.dollAgent = CharCliAgentGetControlled();
+    FrameSendMessage(doll, ATTRIB_DOLL_MSG_SET_AGENT, (void *)(uintptr_t)w.dollAgent, nullptr);
     uint32_t view[2] = { 0, 1 };
     FrameSendMessage(doll, ATTRIB_DOLL_MSG_SET_VIEW, view, nullptr);
     uint32_t slots[3] = { 0, 0, 14 };
@@ -125,10 +142,7 @@ void Create (FrameId frame) {
     const FrameId pages = FrameCreate(frame, 0x100, ATTRIB_CHILD_PAGES, UiCtlPageProc, nullptr, nullptr);
     const FrameId professions = FrameCreate(frame, 0x80100, ATTRIB_CHILD_PROFESSIONS, CtlTextProc, nullptr, nullptr);
     FrameSetTextStyle(professions, 7);
-    const wchar_t * name = CharCliPlayerGetName(MissionCliGetPlayerId());
-    // Player names are plain text: shown as a literal.
-    const wchar_t * shown = name && name[0] ? TextEncodeFormat(UI_TEXT_LITERAL, TEXT_PARAM_LITERAL_FIRST, name, 0) : TextEncode(TEXT_NONE);
-    const FrameId nameText = FrameCreate(frame, 0x80100, ATTRIB_CHILD_NAME, CtlTextProc, const_cast<wchar_t *>(shown), nullptr);
+    const FrameId nameText = FrameCreate(frame, 0x80100, ATTRIB_CHILD_NAME, CtlTextProc, const_cast<wchar_t *>(OwnName()), nullptr);
     FrameSetTextStyle(nameText, 8);
     CtlPageAdd(pages, TextEncode(TEXT_PAGE_FACTIONS), 0, ATTRIB_PAGE_FACTIONS, AttribFactionPageProc, nullptr);
     CtlPageAdd(pages, TextEncode(TEXT_PAGE_TITLES), 0, ATTRIB_PAGE_TITLES, AttribTitlePageProc, nullptr);
@@ -136,6 +150,19 @@ void Create (FrameId frame) {
     FrameSendMessage(pages, CTL_PAGE_MSG_SELECT, (void *)(uintptr_t)s_attribLastPage, nullptr);
     FillProfessions(frame);
     FrameSubscribe(frame, UI_MSG_AGENT_PROFESSIONS);
+    FrameSubscribe(frame, UI_MSG_AGENT_CREATED);
+}
+
+// The controlled character's view is made: a window opened before it
+// (reopened as the world is entered) gives its doll the character and
+// reads its name and professions again.
+void OnAgentCreated (Window & w, unsigned agent) {
+    if (!agent || agent != CharCliAgentGetControlled() || agent == w.dollAgent)
+        return;
+    w.dollAgent = agent;
+    FrameSendMessage(FrameGetChild(w.frame, ATTRIB_CHILD_DOLL), ATTRIB_DOLL_MSG_SET_AGENT, (void *)(uintptr_t)agent, nullptr);
+    CtlTextSetCodedText(FrameGetChild(w.frame, ATTRIB_CHILD_NAME), OwnName());
+    FillProfessions(w.frame);
 }
 
 void Layout (FrameId frame, const FrameMsgLayout & l) {
@@ -181,8 +208,9 @@ int32_t Attributes (const FrameMsgHdr & hdr, void * msg, void * result) {
     switch (hdr.msgId) {
         case FRAME_MSG_CREATE:
             ASSERT(!w);
-            *hdr.param = new (ALLOC(sizeof(Window))) Window{ hdr.frameId };
-            Create(hdr.frameId);
+            w = new (ALLOC(sizeof(Window))) Window{ hdr.frameId, 0 };
+            *hdr.param = w;
+            Create(*w);
             break;
         case FRAME_MSG_DESTROY:
             if (w) {
@@ -203,6 +231,10 @@ int32_t Attributes (const FrameMsgHdr & hdr, void * msg, void * result) {
         case FRAME_MSG_LAYOUT:
             Layout(hdr.frameId, *static_cast<const FrameMsgLayout *>(msg));
             return 1;
+        case UI_MSG_AGENT_CREATED:
+            if (w)
+                OnAgentCreated(*w, (unsigned)(uintptr_t)msg);
+            break;
         case UI_MSG_AGENT_PROFESSIONS: {
             const auto * m = static_cast<const AvMsgAgentProfessions *>(msg);
             if (w && m->agent && m->agent == CharCliAgentGetControlled())
