@@ -95,8 +95,12 @@ void RunProc (const Style & style, const MathRect & runRect, MathVec2 * pen, Mat
         return;
     }
     const uint32_t align = FrameTestStyles(frameId, CTL_TEXTML_STYLE_SINGLE_LINE) ? FRAME_TEXT_SINGLE_LINE : 0;
+    // Only an anchor's layout places buttons over its lines: a measure or a
+    // draw asks for no lines, so a frame's measure of the text allocates
+    // nothing.
+    const bool wantLines = c.use == Use::LAYOUT && anchor;
     TArray<FrameTextLine> lines;
-    FrameTextParams params = { FRAME_TEXT_WANT_BOUNDS | FRAME_TEXT_WANT_CHARS | FRAME_TEXT_START_POS | FRAME_TEXT_WANT_LINES, {}, 0, &lines, { pen->x, pen->y } };
+    FrameTextParams params = { FRAME_TEXT_WANT_BOUNDS | FRAME_TEXT_WANT_CHARS | FRAME_TEXT_START_POS | (wantLines ? FRAME_TEXT_WANT_LINES : 0u), {}, 0, &lines, { pen->x, pen->y } };
     const uint32_t flags = anchor ? style.anchorStyleFlags : style.textStyleFlags;
     if (c.use == Use::DRAW && !anchor)
         FrameAddTextContent(frameId, text, (int32_t)*chars, &runRect.x0, align, style.font, flags, CtlTextColor(style.textColor), &params, nullptr, LAYER_TEXT);
@@ -105,7 +109,7 @@ void RunProc (const Style & style, const MathRect & runRect, MathVec2 * pen, Mat
     *chars = params.chars;
     *pen = { params.startPos[0], params.startPos[1] };
     *bounds = { params.bounds[0], params.bounds[1], params.bounds[2], params.bounds[3] };
-    if (c.use != Use::LAYOUT || !anchor)
+    if (!wantLines)
         return;
     for (const FrameTextLine & line : lines) {
         if (!line.chars)

@@ -293,7 +293,8 @@ void Read (ExeSocket * object) {
     for (;;) {
         if (Paused(object))
             return;
-        int n = recv(object->sock, (char *)object->recvBuffer + object->recvBytes, (int)(SOCKET_RECV_BUFFER_BYTES - object->recvBytes), 0);
+        const int room = (int)(SOCKET_RECV_BUFFER_BYTES - object->recvBytes);
+        int n = recv(object->sock, (char *)object->recvBuffer + object->recvBytes, room, 0);
         if (n == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK)
             return;
         if (n <= 0)
@@ -311,6 +312,12 @@ void Read (ExeSocket * object) {
             ShutDown(object);
             return;
         }
+        // A read short of the room took all the system held: the next
+        // bytes come with their own read notice (each receive re-arms it),
+        // so a second receive here would only be told to wait, one more
+        // call into the system for each notice.
+        if (n < room)
+            return;
     }
     ShutDown(object);
     PostCloseEvent(object);

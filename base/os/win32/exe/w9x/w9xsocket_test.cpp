@@ -287,6 +287,26 @@ TEST_F(SocketTest, UnconsumedBytesAreOfferedAgainFirst) {
     CloseSocket(sock);
 }
 
+TEST_F(SocketTest, AStreamLongerThanTheBufferArrivesWholeInOrder) {
+    // One receive a notice: the bytes that come while the last were read,
+    // and those past a full buffer, bring notices of their own.
+    TestServer server;
+    SOCKET peer;
+    ExeSocket * sock = ConnectTo(server, &peer);
+    ASSERT_NE(sock, nullptr);
+    std::string stream;
+    for (unsigned i = 0; stream.size() < 5 * SOCKET_RECV_BUFFER_BYTES + 123; ++i)
+        stream += std::to_string(i) + ',';
+    for (size_t at = 0; at < stream.size(); at += 3001) {
+        const int n = (int)std::min<size_t>(3001, stream.size() - at);
+        ASSERT_EQ(send(peer, stream.data() + at, n, 0), n);
+    }
+    for (unsigned i = 0; i < 200 && Received().size() < stream.size(); ++i)
+        WaitForSingleObject(s_noteEvent, 100);
+    EXPECT_EQ(Received(), stream);
+    CloseSocket(sock);
+}
+
 TEST_F(SocketTest, RefusedPortReportsTheFailure) {
     // A port that was just free and has no listener.
     unsigned port;
