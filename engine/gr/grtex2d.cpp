@@ -172,6 +172,10 @@ public:
     ~CIGrTexture2dData() override {
         ASSERT(s_textureCount);
         DropMods();
+        // Set aside by the frame's run of changes, which puts it back in
+        // the list at the end: a texture let go of during that run must
+        // not go back.
+        s_modSetAside.erase(std::remove(s_modSetAside.begin(), s_modSetAside.end(), this), s_modSetAside.end());
         LeaveDirty();
         if (m_bits)
             MemFree(m_bits);
@@ -487,7 +491,7 @@ public:
             CIGrTextureMod * mod = m_mods.front();
             CIGrTexture2dData * other = mod->target == this ? mod->source : mod->target;
             auto otherReady = [&] {
-                return other->m_mods.front() == mod && (other->m_ready || (mod->kind == MOD_COPY && other == mod->target));
+                return !other->m_mods.empty() && other->m_mods.front() == mod && (other->m_ready || (mod->kind == MOD_COPY && other == mod->target));
             };
             if (other && !otherReady()) {
                 // A load or a run of the other queue may apply this very
@@ -498,7 +502,7 @@ public:
                     other->LoadFile(true, nullptr);
                 bool again = m_mods.empty() || m_mods.front() != mod;
                 bool wait = false;
-                if (!again && !budgeted && !otherReady() && other->m_mods.front() != mod) {
+                if (!again && !budgeted && !otherReady() && !other->m_mods.empty() && other->m_mods.front() != mod) {
                     // Data asked for now: the other texture's earlier
                     // changes go first, then this queue is read again.
                     size_t before = other->m_mods.size();
@@ -907,14 +911,23 @@ void IGrTextureProcessFiles () {
             break;
         if (std::find(s_modList.begin(), s_modList.end(), data) == s_modList.end())
             continue;
+        if (data->m_mods.empty()) {
+            data->LeaveModList();
+            continue;
+        }
         CIGrTextureMod * head = data->m_mods.front();
         data->RunMods(true);
-        if (std::find(s_modList.begin(), s_modList.end(), data) != s_modList.end() && data->m_mods.front() == head) {
+        if (std::find(s_modList.begin(), s_modList.end(), data) != s_modList.end() && !data->m_mods.empty() && data->m_mods.front() == head) {
             data->LeaveModList();
             setAside.push_back(data);
         }
     }
-    s_modList.insert(s_modList.begin(), setAside.begin(), setAside.end());
+    // Back at the front, once each: one that came back into the list
+    // during the run (a new change) is there already.
+    for (auto at = setAside.rbegin(); at != setAside.rend(); ++at)
+        if (!(*at)->m_mods.empty() && std::find(s_modList.begin(), s_modList.end(), *at) == s_modList.end())
+            s_modList.insert(s_modList.begin(), *at);
+    setAside.clear();
     // A file loaded or a change run shows in the next frame.
     if (s_pending.size() != pendingBefore || !list.empty())
         IGrNoteChange();

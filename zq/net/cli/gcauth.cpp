@@ -782,6 +782,9 @@ void GcAuthShutdown () {
     s_auth.incoming.ArraySetAlloc(0, 0);
     Drop();
     ClearAccount();
+    // The territory was the server's word: none until a server tells it
+    // again.
+    s_auth.territory = -1;
     s_auth.haveServer = false;
     MsgChannelUnregister(MSG_PROTOCOL_AUTH, &s_auth);
     s_auth.started = false;
