@@ -78,6 +78,15 @@ namespace {
 TArray<TArray<CIGrModel *>> s_queues;
 unsigned s_badTransforms;
 
+// Asks the processor for the lines of [first, end).
+void Prefetch (const void * first, const void * end) {
+    const char * p = static_cast<const char *>(first);
+    const char * last = static_cast<const char *>(end) - 1;
+    for (; p < last; p += 64)
+        __builtin_prefetch(p);
+    __builtin_prefetch(last);
+}
+
 CIGrModel * ModelOf (HGrModel model) {
     return IGrIdFromHandleAs<CIGrModel>(model, GR_KEY_MODEL, DDI_ID_MODEL);
 }
@@ -1031,7 +1040,7 @@ void IGrModelReleaseQueue (uint32_t deviceId) {
     TArray<CIGrModel *> & row = s_queues[deviceId];
     // The first records queued have long left the caches in a long queue:
     // each is asked for ahead.
-    constexpr unsigned AHEAD = 16;
+    constexpr unsigned AHEAD = 64;
     const unsigned count = row.Count();
     for (unsigned i = 0; i < count; ++i) {
         if (i + AHEAD < count)
@@ -1115,15 +1124,13 @@ void IGrModelPrefetch (unsigned count, CIGrModel * const models[], unsigned next
     constexpr unsigned RECORDS_AHEAD = 16;
     constexpr unsigned SUBMODELS_AHEAD = 8;
     if (next + RECORDS_AHEAD < count) {
-        const char * record = reinterpret_cast<const char *>(models[next + RECORDS_AHEAD]);
-        __builtin_prefetch(record);
-        __builtin_prefetch(record + 64);
+        // From the first field queueing reads to the last.
+        const CIGrModel * model = models[next + RECORDS_AHEAD];
+        Prefetch(&model->m_dynasetToBound, &model->m_texture + 1);
     }
     if (next + SUBMODELS_AHEAD < count) {
-        const CIGrModel * model = models[next + SUBMODELS_AHEAD];
-        const char * submodels = reinterpret_cast<const char *>(model->m_submodel);
-        __builtin_prefetch(submodels);
-        __builtin_prefetch(submodels + 64);
+        const GrSubmodel * sub = models[next + SUBMODELS_AHEAD]->m_submodel;
+        Prefetch(sub, &sub->bound);
     }
 }
 
