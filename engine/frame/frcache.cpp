@@ -60,6 +60,8 @@ struct CacheState {
     // again without working them out.
     uint32_t m_drawnSerial = 0;
     TArray<HGrModel> m_models;
+    // The records of m_models, which stay while they are cached.
+    TArray<CIGrModel *> m_records;
     TArray<Frame *> m_frames;
     TArray<HGrModel> m_slots[FRAME_CONTENT_LAYERS + 1];
     // The popups and overlays of a draw list's build, and the counts and
@@ -162,8 +164,10 @@ void FlushSlots () {
         if (!slot.Count())
             continue;
         unsigned index = s.m_models.Count();
-        for (HGrModel model : slot)
+        for (HGrModel model : slot) {
             s.m_models.ArrayAdd(model);
+            s.m_records.ArrayAdd(IGrModelFromHandle(model));
+        }
         IGrModelCache(slot.Count(), s.m_models.Ptr() + index);
         s.m_commands.ArrayAdd({ CMD_DRAW_MODELS, index, slot.Count() });
         slot.ArrayTruncate(0);
@@ -248,6 +252,7 @@ void IFrameCacheDestroy (Frame *) {
         s.m_drawList.ArraySetAlloc(0, 0);
         s.m_commands.ArraySetAlloc(0, 0);
         s.m_models.ArraySetAlloc(0, 0);
+        s.m_records.ArraySetAlloc(0, 0);
         s.m_frames.ArraySetAlloc(0, 0);
         s.m_drawnRects.ArraySetAlloc(0, 0);
         s.m_commandSource.ArraySetAlloc(0, 0);
@@ -261,6 +266,7 @@ void IFrameCacheDropCommands () {
     if (s.m_models.Count())
         IGrModelUncache(s.m_models.Count(), s.m_models.Ptr());
     s.m_models.ArrayTruncate(0);
+    s.m_records.ArrayTruncate(0);
     s.m_commands.ArrayTruncate(0);
     s.m_frames.ArrayTruncate(0);
     s.m_commandsBuilt = false;
@@ -345,7 +351,9 @@ void IFrameCacheDraw (float time) {
         Command c = s.m_commands[i];
         switch (c.type) {
             case CMD_DRAW_MODELS:
-                GrDeviceRenderModels(nullptr, c.count, s.m_models.Ptr() + c.index, 1);
+                for (unsigned m = c.index; m < c.index + c.count; ++m)
+                    IGrModelPrefetch(s.m_records.Count(), s.m_records.Ptr(), m);
+                IGrDeviceRenderModelRecords(nullptr, c.count, s.m_records.Ptr() + c.index, 1);
                 break;
             case CMD_CUSTOM_DRAW: {
                 Frame * frame = s.m_frames[c.index];

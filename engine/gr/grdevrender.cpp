@@ -163,9 +163,9 @@ unsigned WriteBatch (CIGrDevice * device, unsigned first) {
     return end;
 }
 
-} // namespace
-
-void GrDeviceRenderModels (HGrDevice device, unsigned count, const HGrModel models[], uint32_t flags) {
+// Queues and writes the models; modelAt(i) is the i-th model's record.
+template <class F>
+void Render (HGrDevice device, unsigned count, F modelAt, uint32_t flags) {
     CIGrDevice * ptr = IGrDeviceFromHandle(device);
     ASSERT(ptr);
     IGrDeviceBeginSubFrame(ptr);
@@ -175,7 +175,7 @@ void GrDeviceRenderModels (HGrDevice device, unsigned count, const HGrModel mode
     for (unsigned g = 0; g < GR_SORTS; ++g)
         groups[g].ArraySetCount(0);
     for (unsigned i = 0; i < count; ++i)
-        IGrModelQueue(ptr->m_id, IGrModelFromHandle(models[i]), ptr->m_layerTriangles, 0xffffffff, flags, groups);
+        IGrModelQueue(ptr->m_id, modelAt(i), ptr->m_layerTriangles, 0xffffffff, flags, groups);
     ASSERT(!groups[GR_SORT_DEFAULT].Count());
     if (!(flags & 0x1)) {
         std::fill(s_collageDepth.begin(), s_collageDepth.end(), INF);
@@ -219,4 +219,16 @@ void GrDeviceRenderModels (HGrDevice device, unsigned count, const HGrModel mode
     }
     for (unsigned next = 0; next < s_chain.Count();)
         next = WriteBatch(ptr, next);
+}
+
+} // namespace
+
+void GrDeviceRenderModels (HGrDevice device, unsigned count, const HGrModel models[], uint32_t flags) {
+    Render(
+        device, count, [models] (unsigned i) { return IGrModelFromHandle(models[i]); }, flags);
+}
+
+void IGrDeviceRenderModelRecords (HGrDevice device, unsigned count, CIGrModel * const models[], uint32_t flags) {
+    Render(
+        device, count, [models] (unsigned i) { return models[i]; }, flags);
 }

@@ -324,3 +324,53 @@ TEST_F(GrRenderTest, BoundsMoveWithTheCombinedMatrices) {
     EXPECT_FLOAT_EQ(spheres[0].z, 10);
     EXPECT_FLOAT_EQ(Sub(model)->bound.centre.x, 5.5f);
 }
+
+// A model's visibility is kept from frame to frame only while its bound,
+// its view and the view's occluders stay: each change shows at the next
+// frame, also when a new view is built where a given-back one stood.
+TEST_F(GrRenderTest, CullingFollowsMovesViewsAndOccludersFromFrameToFrame) {
+    HGrModel model = Model(Material(1), 10);
+    const uint32_t id = Sub(model)->modelId;
+    const std::vector<uint32_t> drawn = { id }, none;
+    const GrViewState * first = IGrTransformGetCurrent();
+    EXPECT_EQ(DrawnModels(Render({ model })), drawn);
+    EXPECT_EQ(DrawnModels(Render({ model })), drawn);
+
+    // Moved behind the eye and back.
+    GrTransformIdentity(GR_TRANSFORM_WORLD);
+    GrTransformTranslate(GR_TRANSFORM_WORLD, { 0, 0, -60 });
+    GrModelSetTransform(model, 0);
+    EXPECT_EQ(DrawnModels(Render({ model })), none);
+    GrTransformIdentity(GR_TRANSFORM_WORLD);
+    GrModelSetTransform(model, 0);
+    EXPECT_EQ(DrawnModels(Render({ model })), drawn);
+
+    // Bound to views that leave it behind the eye: the second is built
+    // in the record the first view left, while the model last culled
+    // against that record.
+    GrTransformTranslate(GR_TRANSFORM_VIEW, { 0, 0, -30 });
+    GrModelBindTransform(model);
+    GrTransformTranslate(GR_TRANSFORM_VIEW, { 0, 0, -1 });
+    ASSERT_EQ(IGrTransformGetCurrent(), first);
+    GrModelBindTransform(model);
+    EXPECT_EQ(DrawnModels(Render({ model })), none);
+    // Hidden while its view changed, shown again in it.
+    GrTransformIdentity(GR_TRANSFORM_VIEW);
+    GrModelBindTransform(model);
+    EXPECT_EQ(DrawnModels(Render({ model })), drawn);
+    GrModelSetVisible(model, false);
+    GrTransformTranslate(GR_TRANSFORM_VIEW, { 0, 0, -30 });
+    GrModelBindTransform(model);
+    EXPECT_EQ(DrawnModels(Render({ model })), none);
+    GrModelSetVisible(model, true);
+    EXPECT_EQ(DrawnModels(Render({ model })), none);
+
+    // Back in front, then an occluder between it and the eye added to the
+    // view it holds.
+    GrTransformIdentity(GR_TRANSFORM_VIEW);
+    GrModelBindTransform(model);
+    EXPECT_EQ(DrawnModels(Render({ model })), drawn);
+    const MathVec3 quad[1][4] = { { { -100, -100, 5 }, { 100, -100, 5 }, { 100, 100, 5 }, { -100, 100, 5 } } };
+    GrTransformAddOccluders(1, quad);
+    EXPECT_EQ(DrawnModels(Render({ model })), none);
+}

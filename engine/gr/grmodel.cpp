@@ -50,16 +50,22 @@ public:
     CIGrLightZone * m_lightZone = nullptr;
     GrSubmodel * m_submodel = nullptr;
     unsigned m_submodelCount = 0;
+    // The view and view serial the submodels' culling results were taken
+    // against (null: none stands), and the view's id.
+    const GrViewState * m_culledView = nullptr;
+    uint32_t m_culledSerial = 0;
+    uint32_t m_culledViewId = 0;
+    // Their counts are the model's work for the frame's counters.
+    TArray<uint32_t> m_worldToCombined;
+    TArray<GrMatrix> m_texture{ 4 };
     uint32_t m_cachedCount = 0;
     TArray<GrBound> m_combinedBound;
     TArray<uint32_t> m_offsets;
     TArray<GrMatrix> m_combined{ 16 };
     TArray<GrSphere> m_combinedTransformedBound;
     TArray<uint32_t> m_instructions;
-    TArray<uint32_t> m_worldToCombined;
     uint32_t m_debugId = 0;
     TArray<GrMatrix> m_bumpEnv{ 4 };
-    TArray<GrMatrix> m_texture{ 4 };
 
     CIGrModel()
         : CIGrIdObject(DDI_ID_MODEL) {}
@@ -71,6 +77,15 @@ namespace {
 // The models each device queued in the open sub-frame.
 TArray<TArray<CIGrModel *>> s_queues;
 unsigned s_badTransforms;
+
+// Asks the processor for the lines of [first, end).
+void Prefetch (const void * first, const void * end) {
+    const char * p = static_cast<const char *>(first);
+    const char * last = static_cast<const char *>(end) - 1;
+    for (; p < last; p += 64)
+        __builtin_prefetch(p);
+    __builtin_prefetch(last);
+}
 
 CIGrModel * ModelOf (HGrModel model) {
     return IGrIdFromHandleAs<CIGrModel>(model, GR_KEY_MODEL, DDI_ID_MODEL);
@@ -424,6 +439,7 @@ void Combine (CIGrModel * model) {
         } else {
             GrBoundFromSpheres(&sub.bound, groups, model->m_combinedTransformedBound.Ptr() + first);
         }
+        sub.cull = GR_CULL_UNKNOWN;
     }
 }
 
@@ -431,6 +447,8 @@ void ReleaseView (CIGrModel * model) {
     if (model->m_frustum)
         IGrTransformReleaseView(model->m_frustum);
     model->m_frustum = nullptr;
+    // A view given back may be built again at the same address.
+    model->m_culledView = nullptr;
 }
 
 void SetZone (CIGrModel * model, CIGrLightZone * zone) {
@@ -462,6 +480,8 @@ CIGrModel * NewModel (unsigned count, CIGrIdObject * const geometry[], CIGrMater
         sub.viewId = NONE;
         sub.lightZone = sub.lightZone2 = nullptr;
         sub.bound = {};
+        sub.cull = GR_CULL_UNKNOWN;
+        sub.cullDistance = 0;
         sub.lightMask = 0;
         unsigned needed = IGrMaterialGetTexTransformRange(sub.material);
         texTransforms = needed > texTransforms ? needed : texTransforms;
@@ -942,23 +962,45 @@ void IGrModelQueue (uint32_t deviceId, CIGrModel * model, float layerTriangles[9
     RefreshLayout(model);
     Combine(model);
     ASSERT(model->m_frustum);
-    uint32_t viewId = NONE;
+    // The culling results stand while the view and its culling data do
+    // (the bounds' changes drop them one by one): an unchanged model then
+    // does not read its view's record.
+    const uint32_t cullSerial = IGrTransformGetCullSerial();
+    const bool culledKept = model->m_culledView == model->m_frustum && model->m_culledSerial == cullSerial;
+    uint32_t viewId = model->m_culledViewId;
     const GrPlane * planes = nullptr;
     float depth = 0;
     unsigned occluderCount = 0;
     const GrPlane * occluders = nullptr;
-    IGrTransformGetViewCullData(model->m_frustum, &viewId, &planes, &depth, &occluderCount, &occluders);
+    bool haveView = false;
+    if (!culledKept) {
+        IGrTransformGetViewCullData(model->m_frustum, &viewId, &planes, &depth, &occluderCount, &occluders);
+        haveView = true;
+        model->m_culledView = model->m_frustum;
+        model->m_culledSerial = cullSerial;
+        model->m_culledViewId = viewId;
+        // A submodel skipped below keeps no result of another view.
+        for (unsigned i = 0; i < model->m_submodelCount; ++i)
+            model->m_submodel[i].cull = GR_CULL_UNKNOWN;
+    }
     unsigned textureLevel = IGrDeviceGetTextureLevel(deviceId);
     unsigned drawn = 0;
     for (unsigned i = 0; i < model->m_submodelCount; ++i) {
         GrSubmodel & sub = model->m_submodel[i];
         if (!sub.shown || !IGrMaterialIsReady(sub.material))
             continue;
-        float distance = 0;
-        if (!GrBoundIsVisible(sub.bound, planes, depth, occluderCount, occluders, &distance))
+        if (sub.cull == GR_CULL_UNKNOWN) {
+            if (!haveView) {
+                IGrTransformGetViewCullData(model->m_frustum, &viewId, &planes, &depth, &occluderCount, &occluders);
+                haveView = true;
+            }
+            float d = 0;
+            sub.cull = GrBoundIsVisible(sub.bound, planes, depth, occluderCount, occluders, &d) ? GR_CULL_VISIBLE : GR_CULL_HIDDEN;
+            sub.cullDistance = d >= 0 ? d : 0;
+        }
+        if (sub.cull != GR_CULL_VISIBLE)
             continue;
-        if (!(distance >= 0))
-            distance = 0;
+        float distance = sub.cullDistance;
         if ((passFlags & 0x2) ? sub.sortOrder != 16 : sub.sortOrder == 16)
             continue;
         unsigned triangles, vertices;
@@ -996,7 +1038,14 @@ void IGrModelReleaseQueue (uint32_t deviceId) {
     if (deviceId >= s_queues.Count())
         return;
     TArray<CIGrModel *> & row = s_queues[deviceId];
-    for (CIGrModel * model : row) {
+    // The first records queued have long left the caches in a long queue:
+    // each is asked for ahead.
+    constexpr unsigned AHEAD = 64;
+    const unsigned count = row.Count();
+    for (unsigned i = 0; i < count; ++i) {
+        if (i + AHEAD < count)
+            __builtin_prefetch(&row[i + AHEAD]->m_renderRefCount);
+        CIGrModel * model = row[i];
         ASSERT(model->m_renderRefCount);
         --model->m_renderRefCount;
     }
@@ -1066,6 +1115,22 @@ void IGrModelUncache (unsigned count, const HGrModel models[]) {
         CIGrModel * model = ModelOf(models[i]);
         ASSERT(model->m_cachedCount);
         --model->m_cachedCount;
+    }
+}
+
+void IGrModelPrefetch (unsigned count, CIGrModel * const models[], unsigned next) {
+    // A record asked for this far ahead has come in by the time its
+    // submodels' address is read from it.
+    constexpr unsigned RECORDS_AHEAD = 16;
+    constexpr unsigned SUBMODELS_AHEAD = 8;
+    if (next + RECORDS_AHEAD < count) {
+        // From the first field queueing reads to the last.
+        const CIGrModel * model = models[next + RECORDS_AHEAD];
+        Prefetch(&model->m_dynasetToBound, &model->m_texture + 1);
+    }
+    if (next + SUBMODELS_AHEAD < count) {
+        const GrSubmodel * sub = models[next + SUBMODELS_AHEAD]->m_submodel;
+        Prefetch(sub, &sub->bound);
     }
 }
 

@@ -118,7 +118,14 @@ struct GrModelConstant {
 };
 static_assert(sizeof(GrModelConstant) == 20);
 
-// A submodel as the device's sort lists and draw records read it.
+constexpr uint32_t GR_CULL_UNKNOWN = 0;
+constexpr uint32_t GR_CULL_VISIBLE = 1;
+constexpr uint32_t GR_CULL_HIDDEN = 2;
+
+// A submodel as the device's sort lists and draw records read it. What
+// queueing and the draw records read each frame comes first, side by side;
+// the bound (read when it or the view changed) and the picking geometry
+// come last.
 struct GrSubmodel {
     uint32_t modelId;
     uint32_t index;
@@ -134,18 +141,24 @@ struct GrSubmodel {
     uint32_t color;
     CIGrLightZone * lightZone;
     CIGrLightZone * lightZone2;
-    GrBound bound;
     uint32_t lightMask;
     TArray<GrModelConstant> constants{ 12 };
     CIGrIdObject * dynamic;
     CIGrGeoset * geoset;
-    CIGrGeoset * geosetPick;
     CIGrMaterial * material;
     uint32_t shown;
+    // The visibility test's result against the model's view as of the
+    // last queueing (GR_CULL_*), and its distance: the bound and the view
+    // are the same until the bound is worked out again or the view
+    // changes.
+    uint32_t cull;
+    float cullDistance;
     // A geometry set's triangles and vertices as of the model's last
     // layout check, so that queueing need not read the set itself.
     uint32_t geosetTriangles;
     uint32_t geosetVertices;
+    GrBound bound;
+    CIGrGeoset * geosetPick;
 };
 
 CIGrModel * IGrModelFromHandle (HGrModel model);
@@ -179,9 +192,17 @@ CIGrIdObject * IGrModelGetSubmodelGeometry (CIGrModel * model, unsigned index);
 void IGrModelGetBounds (CIGrModel * model, unsigned * count, const GrSphere ** spheres);
 uint32_t IGrModelGetDebugId (const CIGrModel * model);
 uint32_t IGrModelGetLayer (const CIGrModel * model);
-// The frame caches that hold each model: one more, one less.
+// The frame caches that hold each model: one more, one less. A cached
+// model's record stays while it is cached (closing it is fatal).
 void IGrModelCache (unsigned count, const HGrModel models[]);
 void IGrModelUncache (unsigned count, const HGrModel models[]);
+// GrDeviceRenderModels for models whose records the caller holds (cached
+// models), without going through their handles.
+void IGrDeviceRenderModelRecords (HGrDevice device, unsigned count, CIGrModel * const models[], uint32_t flags);
+// Asks the processor ahead for what queueing reads of the models after
+// models[next] of a list queued in order (their records, then their
+// submodels), so that a long list does not wait on each model's memory.
+void IGrModelPrefetch (unsigned count, CIGrModel * const models[], unsigned next);
 
 // For tests: the instruction stream (which a test may corrupt), the world
 // slots' combined slots and the combined matrices.

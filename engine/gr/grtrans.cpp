@@ -97,6 +97,7 @@ namespace {
 
 GrViewState * s_current;
 TArray<GrViewState *> s_spareList;
+uint32_t s_cullSerial;
 
 struct ViewCacheAtExit {
     ~ViewCacheAtExit() {
@@ -611,6 +612,10 @@ void GrTransformGetFovTangents (float out[2]) {
 
 void GrTransformAddOccluders (unsigned count, const MathVec3 quads[][4]) {
     GrViewState * state = IGrTransformGetCurrent();
+    // Only the stack holds a view nobody has taken: no culling was done
+    // against it yet.
+    if (state->GetRefCount() > 1)
+        ++s_cullSerial;
     MathVec3 eye;
     GrMatrixInverseTransformPoint(state->m_view, &eye, 0, 0, 0);
     state->m_occluders.ArraySetCount(5 * count);
@@ -729,6 +734,10 @@ void IGrTransformGetViewCullData (const GrViewState * state, uint32_t * id, cons
     *depth = state->m_depth;
     *occluderPlaneCount = state->m_occluders.Count();
     *occluderPlanes = state->m_occluders.Ptr();
+}
+
+uint32_t IGrTransformGetCullSerial () {
+    return s_cullSerial;
 }
 
 const GrMatrix * IGrTransformGetViewMatrix (const GrViewState * state) {

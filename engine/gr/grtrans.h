@@ -129,6 +129,11 @@ void IGrTransformGetViewPlanes (const GrViewState * state, const GrPlane ** plan
 // What the visibility test needs: the DDI id, the planes, the depth and
 // the occluder planes (five per quad).
 void IGrTransformGetViewCullData (const GrViewState * state, uint32_t * id, const GrPlane ** planes, float * depth, unsigned * occluderPlaneCount, const GrPlane ** occluderPlanes);
+// Counts the changes of held view states' culling data (occluders added
+// to a view that someone already keeps): a view's planes and depth never
+// change while it is held, so a holder's culling results stand while this
+// stays the same.
+uint32_t IGrTransformGetCullSerial ();
 const GrMatrix * IGrTransformGetViewMatrix (const GrViewState * state);
 // The same for the view state of a DDI id; the projection follows it.
 const GrMatrix * IGrTransformGetViewMatrixFromId (uint32_t viewId);
