@@ -1,7 +1,7 @@
 // The guild cape's art and the coins: the colour swatches (frame,
 // highlighted frame and the shape the colours tint), the emblem cells'
 // frame, selection and ground, the arrows of the pattern picker and the
-// zoom, the cape's patterns and their variants, the emblems, and the
+// zoom, the cape's cloth, its patterns and their variants, the emblems, and the
 // platinum and gold coins of the money displays.
 #include "tools/dataset/dsui.h"
 
@@ -103,14 +103,30 @@ uint32_t DesignTexel (unsigned d, unsigned x, unsigned y) {
     const int u = (int)x - 32, v = (int)y - 32;
     bool on = false;
     switch (d) {
-        case 1: on = std::abs(v) < 8; break;
-        case 2: on = std::abs(u) < 8; break;
-        case 3: on = std::abs(u - v) < 8; break;
-        case 4: on = std::abs(u + v) < 8; break;
-        case 5: on = std::abs(u) < 6 || std::abs(v) < 6; break;
-        case 6: on = std::abs(std::abs(u) - std::abs(v)) < 6; break;
-        case 7: on = y < 20; break;
-        default: on = std::abs(u) + std::abs(v) < 24; break;
+        case 1:
+            on = std::abs(v) < 8;
+            break;
+        case 2:
+            on = std::abs(u) < 8;
+            break;
+        case 3:
+            on = std::abs(u - v) < 8;
+            break;
+        case 4:
+            on = std::abs(u + v) < 8;
+            break;
+        case 5:
+            on = std::abs(u) < 6 || std::abs(v) < 6;
+            break;
+        case 6:
+            on = std::abs(std::abs(u) - std::abs(v)) < 6;
+            break;
+        case 7:
+            on = y < 20;
+            break;
+        default:
+            on = std::abs(u) + std::abs(v) < 24;
+            break;
     }
     return on ? WHITE : CLEAR;
 }
@@ -120,10 +136,18 @@ uint32_t VariantTexel (unsigned m, unsigned x, unsigned y) {
     const unsigned kind = m / 4;
     bool on = false;
     switch (kind % 4) {
-        case 0: on = (y % period) < period / 2; break;
-        case 1: on = (x % period) < period / 2; break;
-        case 2: on = ((x / period) + (y / period)) % 2 == 0; break;
-        default: on = ((x + y) % period) < period / 2; break;
+        case 0:
+            on = (y % period) < period / 2;
+            break;
+        case 1:
+            on = (x % period) < period / 2;
+            break;
+        case 2:
+            on = ((x / period) + (y / period)) % 2 == 0;
+            break;
+        default:
+            on = ((x + y) % period) < period / 2;
+            break;
     }
     // The higher variants keep the cape's middle clear of the repeat.
     if (kind >= 4 && std::abs((int)x - 32) < 12)
@@ -139,12 +163,24 @@ uint32_t EmblemTexel (unsigned e, unsigned x, unsigned y) {
     const float d = std::hypot(u, v);
     bool on = false;
     switch (e % 8) {
-        case 0: on = d < r; break;
-        case 1: on = d < r && d > r - 6; break;
-        case 2: on = std::fabs(u) + std::fabs(v) < r; break;
-        case 3: on = (std::fabs(u) < 5 && std::fabs(v) < r) || (std::fabs(v) < 5 && std::fabs(u) < r); break;
-        case 4: on = std::fabs(u) < r * 0.8f && std::fabs(v) < r * 0.8f; break;
-        case 5: on = v > -r && v < r * 0.7f && std::fabs(u) < (v + r) * 0.6f; break;
+        case 0:
+            on = d < r;
+            break;
+        case 1:
+            on = d < r && d > r - 6;
+            break;
+        case 2:
+            on = std::fabs(u) + std::fabs(v) < r;
+            break;
+        case 3:
+            on = (std::fabs(u) < 5 && std::fabs(v) < r) || (std::fabs(v) < 5 && std::fabs(u) < r);
+            break;
+        case 4:
+            on = std::fabs(u) < r * 0.8f && std::fabs(v) < r * 0.8f;
+            break;
+        case 5:
+            on = v > -r && v < r * 0.7f && std::fabs(u) < (v + r) * 0.6f;
+            break;
         case 6: {
             // A star of five points.
             const float a = std::atan2(v, u) + 1.5707963f;
@@ -152,7 +188,9 @@ uint32_t EmblemTexel (unsigned e, unsigned x, unsigned y) {
             on = d < r * (0.5f + 0.5f * spoke);
             break;
         }
-        default: on = (std::fabs(u) < r && std::fabs(v) < 4) || (std::fabs(v - 9) < 4 && std::fabs(u) < r * 0.7f) || (std::fabs(v + 9) < 4 && std::fabs(u) < r * 0.7f); break;
+        default:
+            on = (std::fabs(u) < r && std::fabs(v) < 4) || (std::fabs(v - 9) < 4 && std::fabs(u) < r * 0.7f) || (std::fabs(v + 9) < 4 && std::fabs(u) < r * 0.7f);
+            break;
     }
     // Every third size round, a hole of its own in the middle.
     if (on && (e / 32) % 3 == 1 && d < 5)
@@ -182,6 +220,10 @@ bool DsWriteGuildArt (const FDsArtSink & sink) {
     ok = sink(VN_TABARD_ART_LAYOUT, GrWriterArgbTgaFile(256, 64, EmblemLayoutTexel)) && ok;
     ok = sink(VN_TABARD_ART_ARROWS, GrWriterArgbTgaFile(128, 64, ArrowsTexel)) && ok;
     ok = sink(GM_GOLD_ART_COINS, GrWriterArgbTgaFile(64, 32, CoinTexel)) && ok;
+    // Each design's cloth: a light field the background colour tints,
+    // a little darker toward its hem.
+    for (unsigned d = 0; d < CONST_CAPE_SHAPES; ++d)
+        ok = sink(ConstGuildCapeGetShape(d).baseFile, GrWriterArgbTgaFile(64, 64, [] (unsigned, unsigned y) { return 0xFF000000u | (0xF0u - y) * 0x010101u; })) && ok;
     for (unsigned d = 1; d < CONST_CAPE_SHAPES; ++d)
         ok = sink(ConstGuildCapeGetShape(d).patternFile, GrWriterArgbTgaFile(64, 64, [d] (unsigned x, unsigned y) { return DesignTexel(d, x, y); })) && ok;
     for (unsigned m = 1; m < CONST_CAPE_MASKS; ++m)
