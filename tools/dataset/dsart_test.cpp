@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 namespace {
 
@@ -218,7 +219,8 @@ TEST(DsArt, EveryLocationIconListHasItsArtAtItsCut) {
 // The guild cape page's and the money displays' art, cut into cells as
 // their image lists cut it: every cell of each has something in it, the
 // cells that stand for different things differ, and every emblem and
-// pattern the pickers offer is written at the size the cells draw it.
+// pattern the pickers offer is written in the form and at the size the
+// cells and the cape's texture take it.
 TEST(DsArt, TheCapePickersAndTheCoinsHaveEveryCellDrawn) {
     const auto files = WrittenArt();
     struct Sheet {
@@ -268,30 +270,33 @@ TEST(DsArt, TheCapePickersAndTheCoinsHaveEveryCellDrawn) {
     const uint32_t shape = swatches.Texels()[16 * 128 + 3 * 32 + 16];
     EXPECT_GT((shape >> 16) & 0xff, ((shape >> 8) & 0xff) + 0x40);
 
-    const auto drawn64 = [&] (FileId id, std::vector<uint32_t> * texels) {
-        const auto f = files.find(id);
-        if (f == files.end())
-            return false;
-        const LoadedArt art(f->second);
-        if (!art.loaded || art.dims.x != 64 || art.dims.y != 64)
-            return false;
-        texels->assign(art.Texels(), art.Texels() + 64 * 64);
-        unsigned drawn = 0;
-        for (uint32_t t : *texels)
-            drawn += (t >> 24) != 0;
-        return drawn > 64u * 64u / 20;
+    // The cape's textures are DXT5, as the composite appearance blends
+    // them, each with its half-size companion; the emblems differ.
+    const auto dxt5 = [&] (FileId id, unsigned w, unsigned h) {
+        for (unsigned half = 0; half < 2; ++half) {
+            const auto f = files.find(id + half);
+            if (f == files.end())
+                return false;
+            const LoadedArt art(f->second);
+            if (!art.loaded || art.format != GR_FORMAT_DXT5 || art.dims.x != w >> half || art.dims.y != h >> half)
+                return false;
+        }
+        return true;
     };
-    std::vector<uint32_t> texels;
-    std::map<std::vector<uint32_t>, unsigned> emblems;
+    std::set<std::vector<uint8_t>> emblems;
     for (unsigned e = 1; e < ConstGuildGetValidEmblemCount(); ++e) {
-        EXPECT_TRUE(drawn64(ConstGuildEmblemGet(e), &texels)) << "emblem " << e;
-        emblems[texels] = e;
+        EXPECT_TRUE(dxt5(ConstGuildEmblemGet(e), 64, 64)) << "emblem " << e;
+        emblems.insert(files.at(ConstGuildEmblemGet(e)));
     }
     EXPECT_GT(emblems.size(), 40u) << "too few emblems differ";
-    for (unsigned d = 1; d < ConstGuildGetPatternCount(); ++d)
-        EXPECT_TRUE(drawn64(ConstGuildCapeGetShape(d).patternFile, &texels)) << "design " << d;
+    for (unsigned d = 0; d < ConstGuildGetPatternCount(); ++d) {
+        EXPECT_TRUE(dxt5(ConstGuildCapeGetShape(d).baseFile, 256, 128)) << "design " << d;
+        if (d) {
+            EXPECT_TRUE(dxt5(ConstGuildCapeGetShape(d).patternFile, 256, 128)) << "design " << d;
+        }
+    }
     for (unsigned m = 1; m < ConstGuildGetPatternVariantCount(); ++m)
-        EXPECT_TRUE(drawn64(ConstGuildCapeGetMask(m), &texels)) << "variant " << m;
+        EXPECT_TRUE(dxt5(ConstGuildCapeGetMask(m), 256, 128)) << "variant " << m;
 }
 
 } // namespace

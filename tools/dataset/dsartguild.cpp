@@ -5,6 +5,8 @@
 // platinum and gold coins of the money displays.
 #include "tools/dataset/dsui.h"
 
+#include "tools/dataset/dsfiles.h"
+
 #include "engine/gr/writer/grwriter.h"
 #include "zq/const/const.h"
 #include "zq/ui/game/controls/colorpick.h"
@@ -23,6 +25,8 @@ constexpr uint32_t FIELD_DARK = 0xFF121826;
 constexpr uint32_t EDGE = 0xFF7C8CAE;
 constexpr uint32_t EDGE_LIGHT = 0xFFB8C6E4;
 constexpr uint32_t GOLD = 0xFFD8B868;
+// The cape's texture, as the composite appearance draws it.
+constexpr unsigned CAPE_W = 256, CAPE_H = 128, CAPE_LEVELS = 9;
 
 bool Edge (unsigned x, unsigned y, unsigned side, unsigned width) {
     return x < width || y < width || x + width >= side || y + width >= side;
@@ -220,15 +224,27 @@ bool DsWriteGuildArt (const FDsArtSink & sink) {
     ok = sink(VN_TABARD_ART_LAYOUT, GrWriterArgbTgaFile(256, 64, EmblemLayoutTexel)) && ok;
     ok = sink(VN_TABARD_ART_ARROWS, GrWriterArgbTgaFile(128, 64, ArrowsTexel)) && ok;
     ok = sink(GM_GOLD_ART_COINS, GrWriterArgbTgaFile(64, 32, CoinTexel)) && ok;
-    // Each design's cloth: a light field the background colour tints,
-    // a little darker toward its hem.
+    // The cape's textures are DXT5 files as the cape's other textures
+    // are, each with its half-size companion at id + 1: each design's
+    // cloth (a light field the background colour tints, a little darker
+    // toward its hem), its pattern and the variants, the size of the
+    // cape's texture; the emblems the size of their cells.
+    const auto texture = [&sink] (FileId id, unsigned w, unsigned h, unsigned levels, const DsTexel & texel) {
+        bool written = sink(id, DsTextureDds(GR_FORMAT_DXT5, w, h, levels, texel));
+        written = sink(id + 1, DsTextureDds(GR_FORMAT_DXT5, w / 2, h / 2, levels - 1, [&texel] (unsigned x, unsigned y) { return texel(x * 2, y * 2); })) && written;
+        return written;
+    };
+    // Scaled from the 64 square the patterns are drawn in.
+    const auto wide = [] (uint32_t (*texel)(unsigned, unsigned, unsigned), unsigned k) {
+        return [texel, k] (unsigned x, unsigned y) { return texel(k, x * 64 / CAPE_W, y * 64 / CAPE_H); };
+    };
     for (unsigned d = 0; d < CONST_CAPE_SHAPES; ++d)
-        ok = sink(ConstGuildCapeGetShape(d).baseFile, GrWriterArgbTgaFile(64, 64, [] (unsigned, unsigned y) { return 0xFF000000u | (0xF0u - y) * 0x010101u; })) && ok;
+        ok = texture(ConstGuildCapeGetShape(d).baseFile, CAPE_W, CAPE_H, CAPE_LEVELS, [] (unsigned, unsigned y) { return 0xFF000000u | (0xF0u - y * 0x30u / CAPE_H) * 0x010101u; }) && ok;
     for (unsigned d = 1; d < CONST_CAPE_SHAPES; ++d)
-        ok = sink(ConstGuildCapeGetShape(d).patternFile, GrWriterArgbTgaFile(64, 64, [d] (unsigned x, unsigned y) { return DesignTexel(d, x, y); })) && ok;
+        ok = texture(ConstGuildCapeGetShape(d).patternFile, CAPE_W, CAPE_H, CAPE_LEVELS, wide(DesignTexel, d)) && ok;
     for (unsigned m = 1; m < CONST_CAPE_MASKS; ++m)
-        ok = sink(ConstGuildCapeGetMask(m), GrWriterArgbTgaFile(64, 64, [m] (unsigned x, unsigned y) { return VariantTexel(m, x, y); })) && ok;
+        ok = texture(ConstGuildCapeGetMask(m), CAPE_W, CAPE_H, CAPE_LEVELS, wide(VariantTexel, m)) && ok;
     for (unsigned e = 1; e < CONST_GUILD_EMBLEMS; ++e)
-        ok = sink(ConstGuildEmblemGet(e), GrWriterArgbTgaFile(64, 64, [e] (unsigned x, unsigned y) { return EmblemTexel(e, x, y); })) && ok;
+        ok = texture(ConstGuildEmblemGet(e), 64, 64, 7, [e] (unsigned x, unsigned y) { return EmblemTexel(e, x, y); }) && ok;
     return ok;
 }

@@ -17,5 +17,5 @@ add_test(NAME dataset_formnames_scan COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRE
 # The interface's art that the program loads by fixed ids.
 add_executable(dataset_ui_test ${CMAKE_CURRENT_SOURCE_DIR}/dsart_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/dsart.cpp ${CMAKE_CURRENT_SOURCE_DIR}/dsartitems.cpp ${CMAKE_CURRENT_SOURCE_DIR}/dsartbook.cpp ${CMAKE_CURRENT_SOURCE_DIR}/dsarthud.cpp ${CMAKE_CURRENT_SOURCE_DIR}/dsartmap.cpp ${CMAKE_CURRENT_SOURCE_DIR}/dsartguild.cpp)
 target_include_directories(dataset_ui_test PRIVATE ${CMAKE_SOURCE_DIR})
-target_link_libraries(dataset_ui_test PRIVATE gr gr_testlib const rtl zq_gtest os)
+target_link_libraries(dataset_ui_test PRIVATE dataset_appearance gr gr_testlib const rtl zq_gtest os)
 add_test(NAME dataset_ui COMMAND dataset_ui_test)
