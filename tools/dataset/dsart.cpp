@@ -985,5 +985,6 @@ bool DsWriteArt (const FDsArtSink & sink) {
     ok = DsWriteBookArt(sink) && ok;
     ok = DsWriteHudArt(sink) && ok;
     ok = DsWriteMapIconArt(sink) && ok;
+    ok = DsWriteGuildArt(sink) && ok;
     return ok;
 }

@@ -5,14 +5,19 @@
 #include "tools/dataset/dsui.h"
 
 #include "engine/gr/grimage.h"
+#include "zq/const/const.h"
 #include "zq/netsrv/gcsrv.h"
+#include "zq/ui/game/controls/colorpick.h"
 #include "zq/ui/game/controls/skillctl.h"
+#include "zq/ui/game/gmgold.h"
 #include "zq/ui/game/inventory/inv.h"
 #include "zq/ui/game/map/worldmaplists.h"
+#include "zq/ui/game/vendor/vendor.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 namespace {
 
@@ -242,6 +247,89 @@ TEST(DsArt, EveryLocationIconListHasItsArtAtItsCut) {
     const uint32_t * texels = art.Texels();
     const unsigned mid = town.anchorY * art.dims.x + town.anchorX + 8;
     EXPECT_NE(texels[mid], texels[mid + town.imageW]);
+}
+
+// The guild cape page's and the money displays' art, cut into cells as
+// their image lists cut it: every cell of each has something in it, the
+// cells that stand for different things differ, and every emblem and
+// pattern the pickers offer is written in the form and at the size the
+// cells and the cape's texture take it.
+TEST(DsArt, TheCapePickersAndTheCoinsHaveEveryCellDrawn) {
+    const auto files = WrittenArt();
+    struct Sheet {
+        FileId id;
+        unsigned w, h, cell, cells;
+        const char * what;
+    };
+    const Sheet sheets[] = {
+        { GM_CTL_COLOR_PICK_ART, 128, 32, 32, 4, "colour swatches" },
+        { VN_TABARD_ART_LAYOUT, 256, 64, 64, 3, "emblem cells" },
+        { VN_TABARD_ART_ARROWS, 128, 64, 21, 10, "arrows" },
+        { GM_GOLD_ART_COINS, 64, 32, 32, 2, "coins" },
+    };
+    for (const Sheet & s : sheets) {
+        SCOPED_TRACE(s.what);
+        const auto f = files.find(s.id);
+        ASSERT_NE(f, files.end());
+        const LoadedArt art(f->second);
+        ASSERT_TRUE(art.loaded);
+        ASSERT_EQ(art.format, (uint32_t)GR_FORMAT_ARGB8888);
+        ASSERT_EQ(art.dims.x, s.w);
+        ASSERT_EQ(art.dims.y, s.h);
+        const unsigned across = s.w / s.cell;
+        std::vector<std::vector<uint32_t>> cells;
+        for (unsigned i = 0; i < s.cells; ++i) {
+            std::vector<uint32_t> c;
+            unsigned drawn = 0;
+            for (unsigned y = 0; y < s.cell; ++y)
+                for (unsigned x = 0; x < s.cell; ++x) {
+                    const uint32_t t = art.Texels()[(i / across * s.cell + y) * s.w + i % across * s.cell + x];
+                    c.push_back(t);
+                    drawn += (t >> 24) != 0;
+                }
+            EXPECT_GT(drawn, s.cell * 2) << "cell " << i << " is empty";
+            cells.push_back(c);
+        }
+        // Each cell but the swatches' spare (the frame again) differs
+        // from the others.
+        for (unsigned a = 0; a < s.cells; ++a)
+            for (unsigned b = a + 1; b < s.cells; ++b)
+                if (!(s.id == GM_CTL_COLOR_PICK_ART && a == 0 && b == 1)) {
+                    EXPECT_NE(cells[a], cells[b]) << "cells " << a << " and " << b << " look alike";
+                }
+    }
+    // The swatch shape has a hue for the colours to turn: red over green.
+    const LoadedArt swatches(files.at(GM_CTL_COLOR_PICK_ART));
+    const uint32_t shape = swatches.Texels()[16 * 128 + 3 * 32 + 16];
+    EXPECT_GT((shape >> 16) & 0xff, ((shape >> 8) & 0xff) + 0x40);
+
+    // The cape's textures are DXT5, as the composite appearance blends
+    // them, each with its half-size companion; the emblems differ.
+    const auto dxt5 = [&] (FileId id, unsigned w, unsigned h) {
+        for (unsigned half = 0; half < 2; ++half) {
+            const auto f = files.find(id + half);
+            if (f == files.end())
+                return false;
+            const LoadedArt art(f->second);
+            if (!art.loaded || art.format != GR_FORMAT_DXT5 || art.dims.x != w >> half || art.dims.y != h >> half)
+                return false;
+        }
+        return true;
+    };
+    std::set<std::vector<uint8_t>> emblems;
+    for (unsigned e = 1; e < ConstGuildGetValidEmblemCount(); ++e) {
+        EXPECT_TRUE(dxt5(ConstGuildEmblemGet(e), 64, 64)) << "emblem " << e;
+        emblems.insert(files.at(ConstGuildEmblemGet(e)));
+    }
+    EXPECT_GT(emblems.size(), 40u) << "too few emblems differ";
+    for (unsigned d = 0; d < ConstGuildGetPatternCount(); ++d) {
+        EXPECT_TRUE(dxt5(ConstGuildCapeGetShape(d).baseFile, 256, 128)) << "design " << d;
+        if (d) {
+            EXPECT_TRUE(dxt5(ConstGuildCapeGetShape(d).patternFile, 256, 128)) << "design " << d;
+        }
+    }
+    for (unsigned m = 1; m < ConstGuildGetPatternVariantCount(); ++m)
+        EXPECT_TRUE(dxt5(ConstGuildCapeGetMask(m), 256, 128)) << "variant " << m;
 }
 
 } // namespace

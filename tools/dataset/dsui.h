@@ -35,6 +35,10 @@ using FDsArtSink = std::function<bool(FileId id, const std::vector<uint8_t> & da
 // The world map's location icons' image lists, part of DsWriteArt.
 [[nodiscard]] bool DsWriteMapIconArt (const FDsArtSink & sink);
 
+// The guild cape's art (swatches, emblem cells, arrows, patterns and
+// emblems) and the coins, part of DsWriteArt.
+[[nodiscard]] bool DsWriteGuildArt (const FDsArtSink & sink);
+
 // The store's backdrop models and their pictures.
 [[nodiscard]] bool DsWriteStoreBackdrops (const FDsArtSink & sink);
 // The store's product files (each product's picture, other files and

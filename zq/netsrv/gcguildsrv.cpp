@@ -1,11 +1,15 @@
 // The loopback server's guild: a made-up guild the player of the newest
 // connection joins, as a scripted run needs one to open the guild window
-// of a guilded player.
+// of a guilded player, and its cape service for the cape page of the
+// guild's leader.
 #include "zq/netsrv/gcsrv.h"
 #include "zq/netsrv/gcsrvlocal.h"
 
+#include "zq/char/cli/charvendor.h"
+#include "zq/guild/cli/guildcli.h"
 #include "zq/guild/cli/guildwire.h"
 
+#include <algorithm>
 #include <cwchar>
 #include <iterator>
 
@@ -42,14 +46,9 @@ void SendMember (MsgConn * conn, const wchar_t name[], uint32_t status, uint32_t
     GcSrvSendGame(conn, sizeof(m), &m);
 }
 
-} // namespace
-
-bool GcSrvJoinGuild (GcSrv * srv) {
-    CCritSectLock lock(&srv->lock);
-    GcSrvClient * c = GcSrvNewest(srv);
-    if (!c || !MsgConnIsEstablished(c->conn))
-        return false;
-    MsgConn * conn = c->conn;
+// The guild's record; dressed, with its cape and the data level that
+// shows it.
+GsMsgGuildFull GuildRecord (bool dressed) {
     GsMsgGuildFull guild = {};
     guild.code = GS_MSG_GUILD_FULL;
     guild.guildIndex = GC_SRV_GUILD;
@@ -61,6 +60,22 @@ bool GcSrvJoinGuild (GcSrv * srv) {
     guild.rating = 1200;
     guild.points = 340;
     guild.position = 17;
+    if (dressed) {
+        guild.dataLevel = GUILD_LEVEL_CAPE;
+        std::copy(std::begin(GC_SRV_GUILD_CAPE), std::end(GC_SRV_GUILD_CAPE), guild.cape.values);
+    }
+    return guild;
+}
+
+} // namespace
+
+bool GcSrvJoinGuild (GcSrv * srv) {
+    CCritSectLock lock(&srv->lock);
+    GcSrvClient * c = GcSrvNewest(srv);
+    if (!c || !MsgConnIsEstablished(c->conn))
+        return false;
+    MsgConn * conn = c->conn;
+    const GsMsgGuildFull guild = GuildRecord(false);
     GcSrvSendGame(conn, sizeof(guild), &guild);
     GsMsgJoin join = {};
     join.code = GS_MSG_JOIN;
@@ -81,5 +96,26 @@ bool GcSrvJoinGuild (GcSrv * srv) {
     GcSrvSendGame(conn, sizeof(announcement), &announcement);
     const uint32_t ready[] = { GS_MSG_DATA_READY };
     GcSrvSendGame(conn, sizeof(ready), ready);
+    return true;
+}
+
+bool GcSrvOfferGuildCape (GcSrv * srv, uint32_t vendorAgent) {
+    CCritSectLock lock(&srv->lock);
+    GcSrvClient * c = GcSrvNewest(srv);
+    if (!c || !MsgConnIsEstablished(c->conn))
+        return false;
+    const GsMsgGuildFull guild = GuildRecord(true);
+    GcSrvSendGame(c->conn, sizeof(guild), &guild);
+    const GsMsgValue rank = { GS_MSG_PLAYER_RANK, GUILD_RANK_LEADER };
+    GcSrvSendGame(c->conn, sizeof(rank), &rank);
+    CharMsgVendorService service = {};
+    service.code = CHAR_MSG_VENDOR_SERVICE;
+    service.kind = CHAR_TRANSACTION_GUILD_TABARD;
+    service.vendorAgent = vendorAgent;
+    service.value = GC_SRV_GUILD_CAPE_PRICE;
+    service.newInteraction = 1;
+    service.factor = 1.0f;
+    MsgConnSend(c->conn, sizeof(service), &service);
+    MsgConnFlush(c->conn);
     return true;
 }

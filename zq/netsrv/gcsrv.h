@@ -123,6 +123,16 @@ constexpr const wchar_t * GC_SRV_GUILD_NAME = L"Lantern Wardens";
 constexpr const wchar_t * GC_SRV_GUILD_TAG = L"LW";
 constexpr uint32_t GC_SRV_GUILD_PLAYER_RANK = 3;
 bool GcSrvJoinGuild (GcSrv * srv);
+// The guild's cape service, as a scripted run needs the cape page of a
+// guild leader: the guild's record again with its cape (GC_SRV_GUILD_CAPE:
+// background, pattern and emblem colours, design, variant, emblem, flags)
+// at the data level that shows it, the player's rank raised to the
+// leader's, and the agent's offer of the cape for GC_SRV_GUILD_CAPE_PRICE
+// (the large vendor window's cape page). False without an open
+// connection.
+constexpr uint32_t GC_SRV_GUILD_CAPE[7] = { 8 * 16 + 10, 4 * 16 + 14, 0 * 16 + 15, 2, 5, 12, 0 };
+constexpr uint32_t GC_SRV_GUILD_CAPE_PRICE = 1500;
+bool GcSrvOfferGuildCape (GcSrv * srv, uint32_t vendorAgent);
 
 // How the server answers the trade client's requests (its messages
 // TC_MSG_CANCEL..TC_MSG_ACCEPT): with a status message {status}, or not at

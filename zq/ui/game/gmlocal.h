@@ -188,6 +188,9 @@ void GmViewDropBagItem (FrameId view, uint32_t item);
 // the notification was theirs.
 bool GmViewOnDropNotify (FrameId view, const FrameNotify & notify);
 void GmViewDropReset ();
+// A dialog of the view's own (the item split dialogs) centred on the view
+// at the size it measures.
+void GmViewCentreDialog (FrameId view, FrameId dialog);
 
 // The game masters' Ctrl+Shift keys besides the fly camera: F5 the
 // developer sound dialog (child 16, opened or closed), F6 "DevText" (child

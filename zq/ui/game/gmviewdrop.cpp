@@ -14,6 +14,8 @@
 #include "zq/trade/cli/tradecli.h"
 #include "zq/ui/controls/uictl.h"
 
+#include <cmath>
+
 namespace {
 
 constexpr uint32_t TEXT_SPLIT_OK = 806;
@@ -69,6 +71,16 @@ void GmViewDropItem (uint32_t item) {
     (void)DropWhole(item);
 }
 
+void GmViewCentreDialog (FrameId view, FrameId dialog) {
+    if (!dialog || !FrameIsValid(dialog))
+        return;
+    MathVec2 area = {};
+    FrameGetRects(view, nullptr, &area, nullptr, nullptr);
+    MathVec2 size = {};
+    FrameMeasure(&size, dialog, area);
+    FrameSetRect(dialog, { std::floor((area.x - size.x) / 2), std::floor((area.y - size.y) / 2) }, size);
+}
+
 void GmViewDropBagItem (FrameId view, uint32_t item) {
     if (!GmViewItemMayDrop(item)) {
         LogMsg(1, L"Game view: item %u may not be dropped", item);
@@ -81,8 +93,10 @@ void GmViewDropBagItem (FrameId view, uint32_t item) {
         TextEncodeTo(&ok, TEXT_SPLIT_OK);
         TextEncodeTo(&prompt, TEXT_SPLIT_PROMPT);
         const GmItemSplitCreate create = { item, ok.Ptr(), prompt.Ptr() };
-        if (const FrameId dialog = FrameCreate(view, 0, GM_VIEW_CHILD_DROP_SPLIT, GmItemSplitProc, const_cast<GmItemSplitCreate *>(&create), L"GmItemSplit"))
+        if (const FrameId dialog = FrameCreate(view, 0, GM_VIEW_CHILD_DROP_SPLIT, GmItemSplitProc, const_cast<GmItemSplitCreate *>(&create), L"GmItemSplit")) {
             FrameAddClass(dialog, UiCtlDlgProc, 0);
+            GmViewCentreDialog(view, dialog);
+        }
         return;
     }
     if (DialogGetFrame(view, DLG_TRADE) && Offering()) {

@@ -94,8 +94,30 @@ TEST_F(ViewDrop, BagItemsDroppedOnTheWorldGoToTheServer) {
     drop(5, ONE);
     In([] { EXPECT_EQ(ItemCliGetPendingDropCount(), 1u); });
     // A stack asks how many; the dialog's count goes.
+    In([&] {
+        // The dialog's own form: its size and its prompt; the view laid
+        // out at a window's size.
+        const FrameId scratch = FrameCreate(UiGetRootFrame(), 0, 0x7ffe, FrameDefProc, nullptr, nullptr);
+        const FrameFormControl prompt[] = { { 0, 10, 8, 220, 20, FRAME_FORM_L | FRAME_FORM_T, 0, 0 } };
+        FrameRegisterForm(scratch, L"GmItemSplit", { 240, 108 }, 1, prompt);
+        FrameDestroy(scratch);
+        FrameSetRect(view, { 0, 0 }, { 800, 600 });
+        IFrameLayoutPass();
+    });
     drop(5, STACK);
-    In([&] { EXPECT_TRUE(FrameGetChild(view, GM_VIEW_CHILD_DROP_SPLIT)); });
+    In([&] {
+        const FrameId split = FrameGetChild(view, GM_VIEW_CHILD_DROP_SPLIT);
+        ASSERT_TRUE(split);
+        // It stands in the middle of the view, not at its corner.
+        IFrameLayoutPass();
+        MathVec2 area = {}, pos = {}, size = {};
+        FrameGetRects(view, nullptr, &area, nullptr, nullptr);
+        FrameGetRects(split, &pos, &size, nullptr, nullptr);
+        EXPECT_GT(size.x, 100.0f);
+        EXPECT_GT(size.y, 50.0f);
+        EXPECT_NEAR(pos.x + size.x / 2, area.x / 2, 1.0f);
+        EXPECT_NEAR(pos.y + size.y / 2, area.y / 2, 1.0f);
+    });
     GmItemSplitAnswer three = { STACK, 3 };
     notify(GM_VIEW_CHILD_DROP_SPLIT, GM_ITEM_SPLIT_NOTIFY_DONE, &three);
     expected.push_back({ ITEM_MSG_DROP, STACK, 3 });

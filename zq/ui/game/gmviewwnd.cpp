@@ -212,6 +212,7 @@ void OnMoveRequest (FrameId view, const InvMoveRequest * move) {
     if (!dialog || !FrameIsValid(dialog))
         return;
     FrameAddClass(dialog, UiCtlDlgProc, 0);
+    GmViewCentreDialog(view, dialog);
     const uint32_t slot[2] = { move->bagSlot, move->position };
     FrameSendMessage(dialog, GM_ITEM_SPLIT_MSG_SET_SLOT, const_cast<uint32_t *>(slot), nullptr);
 }

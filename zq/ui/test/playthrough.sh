@@ -14,7 +14,7 @@
 # the server gives, walks by a click on the
 # ground, travels to the data set's second map when the game
 # server hands the character over, joins the server's guild there and
-# opens the guild window, comes back to the character selection
+# opens the guild window and the guild's cape page, comes back to the character selection
 # when the game server ends the connection, and logs out, where the login
 # screen's "Hide the interface" hides its windows and brings them back. On
 # the way the server's character speaks under the quest log, the help
@@ -635,6 +635,13 @@ server guild
 post key 0x47
 shoot guild_member 10 score_summary
 post key 0x47
+# The server's character offers the guild's cape (netsrv's "cape" order:
+# the guild's cape, the player its leader): the large vendor window's cape
+# page, the character in the guild's cape beside the colour, pattern and
+# emblem pickers set to it, and the price. Escape closes it.
+server "cape $wanderer_agent"
+shoot guild_cape 10 guild_member
+post key 0x1B
 # The game server ends the connection: back to the character selection,
 # with the lost connection's error; Escape closes it, and Log out leads to
 # the login screen.

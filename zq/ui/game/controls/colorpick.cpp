@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr FileId SWATCH_ART = 175123;
+constexpr FileId SWATCH_ART = GM_CTL_COLOR_PICK_ART;
 constexpr unsigned SWATCH_IMAGES = 4;
 constexpr unsigned SWATCH_SIDE = 32;
 constexpr unsigned IMAGE_FRAME = 0;

@@ -21,6 +21,9 @@ struct GmCtlColorPickCreate {
 // the dye byte in the next 8.
 
 constexpr uint32_t GM_CTL_COLOR_PICK_NONE = ~0u;
+// The swatches' art: four of 32 x 32 in 128 x 32, the frame, a spare, the
+// highlighted frame and the shape the colours tint.
+constexpr uint32_t GM_CTL_COLOR_PICK_ART = 175123;
 // At most this many swatches (each one image of the picker's list).
 constexpr uint32_t GM_CTL_COLOR_PICK_MAX_COLORS = 256;
 

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 
 using namespace guildtest;
@@ -723,5 +725,30 @@ TEST_F(Guild, TheLoopbackServersGuildTakesThePlayerIn) {
         EXPECT_EQ(members, 4u);
         EXPECT_EQ(online, 2u);
         EXPECT_NE(GuildCliGetAnnouncement()[0], 0);
+    });
+}
+
+// Its cape service: the guild's record comes again with its cape, and the
+// player, raised to the leader's rank, may design the cape.
+TEST_F(Guild, TheLoopbackServersCapeServiceMakesThePlayerItsLeader) {
+    Open();
+    ASSERT_TRUE(GcSrvJoinGuild(m_srv));
+    ASSERT_TRUE(Pump([this] {
+        bool ready = false;
+        In([&] { ready = GuildCliIsDataReady() != 0; });
+        return ready;
+    }));
+    In([] { EXPECT_EQ(GuildCliGetCape(0), nullptr); });
+    ASSERT_TRUE(GcSrvOfferGuildCape(m_srv, 31));
+    ASSERT_TRUE(Pump([this] {
+        bool leader = false;
+        In([&] { leader = GuildCliGetPlayerRank() == GUILD_RANK_LEADER && GuildCliGetCape(0); });
+        return leader;
+    }));
+    In([] {
+        const GuildCape * cape = GuildCliGetCape(0);
+        ASSERT_TRUE(cape);
+        EXPECT_TRUE(std::equal(std::begin(cape->values), std::end(cape->values), std::begin(GC_SRV_GUILD_CAPE)));
+        EXPECT_EQ(GuildCliGetPlayerGuildId(), GC_SRV_GUILD);
     });
 }

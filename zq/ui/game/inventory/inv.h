@@ -179,6 +179,9 @@ constexpr uint32_t INV_ART_EQUIPMENT_HERO = 229440;
 int32_t InvAuxProc (const FrameMsgHdr & hdr, void * msg, void * result);
 constexpr int32_t INV_AUX_CHILD_ACCEPT_ALL = 0;
 constexpr int32_t INV_AUX_CHILD_FIRST_SLOT = 1;
+// The window measures four slots a row, as many rows as the bag's slots
+// fill, and a band this high under them for "AcceptAll".
+constexpr float INV_AUX_BUTTON_BAND = 38;
 // The weapon-set window: which weapon sets the weapon bar offers
 // (preference flags 13 to 16).
 int32_t InvEquipSetProc (const FrameMsgHdr & hdr, void * msg, void * result);

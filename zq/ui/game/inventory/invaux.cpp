@@ -93,6 +93,13 @@ int32_t InvAuxProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 if (!Removed(*a, r->itemId))
                     return 0;
             break;
+        case FRAME_MSG_MEASURE:
+            if (const auto * m = static_cast<const FrameMsgMeasure *>(msg); m && m->size) {
+                const unsigned rows = std::max<unsigned>(1, ((unsigned)a->m_slotItem.size() + COLUMNS - 1) / COLUMNS);
+                *m->size = { INV_SLOT_PITCH_X * (float)COLUMNS, INV_SLOT_PITCH_Y * (float)rows + INV_AUX_BUTTON_BAND };
+                return 0;
+            }
+            break;
         case FRAME_MSG_LAYOUT:
             if (const auto * l = static_cast<const FrameMsgLayout *>(msg)) {
                 FrameDefProc(hdr, msg, result);

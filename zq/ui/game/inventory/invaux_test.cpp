@@ -112,6 +112,37 @@ TEST_F(Side, AuxiliaryCountsThatDisagreeWithTheSlotsStillClose) {
     });
 }
 
+// A bag of ten slots: the window measures three rows of four and a band
+// for the button under them; at that size every slot lies inside it,
+// above the band, and no two overlap.
+TEST_F(Side, TheAuxiliaryWindowHoldsEveryRowOfItsBag) {
+    In([&] {
+        constexpr unsigned SLOTS = 10;
+        Bag(ITEM_BAG_SLOT_AUXILIARY, 910, SLOTS);
+        Item(911, TYPE_PLAIN);
+        InBag(911, ITEM_BAG_SLOT_AUXILIARY, 9);
+        Open(InvAuxProc);
+        MathVec2 size = {};
+        FrameMeasure(&size, m_window, { 800, 600 });
+        EXPECT_GE(size.x, 4 * INV_SLOT_WIDTH);
+        FrameSetRect(m_window, { 0, 0 }, size);
+        IFrameLayoutPass();
+        std::vector<MathRect> rects;
+        for (unsigned i = 0; i < SLOTS; ++i) {
+            MathVec2 pos = {}, slot = {};
+            FrameGetRects(FrameGetChild(m_window, INV_AUX_CHILD_FIRST_SLOT + (int32_t)i), &pos, &slot, nullptr, nullptr);
+            SCOPED_TRACE(i);
+            EXPECT_GE(pos.x, 0.0f);
+            EXPECT_LE(pos.x + slot.x, size.x);
+            EXPECT_GE(pos.y, INV_AUX_BUTTON_BAND - (INV_SLOT_PITCH_Y - INV_SLOT_HEIGHT));
+            EXPECT_LE(pos.y + slot.y, size.y);
+            for (const MathRect & r : rects)
+                EXPECT_TRUE(pos.x >= r.x1 || pos.x + slot.x <= r.x0 || pos.y >= r.y1 || pos.y + slot.y <= r.y0) << "overlaps";
+            rects.push_back({ pos.x, pos.y, pos.x + slot.x, pos.y + slot.y });
+        }
+    });
+}
+
 TEST_F(Side, WeaponSetChecksFollowFlags13To16) {
     In([&] {
         for (unsigned f = 13; f <= 16; ++f)

@@ -694,6 +694,10 @@ constexpr uint32_t VN_ARROW_LEFT_LARGE = 1;
 constexpr uint32_t VN_ARROW_RIGHT = 2;
 constexpr uint32_t VN_ARROW_RIGHT_LARGE = 4;
 constexpr uint32_t VN_ARROW_ZOOM = 8;
+// The emblem cells' art (frame, selection and ground, 64 x 64 each in 256
+// x 64) and the arrows' (ten of 21 x 21 in 128 x 64, six a row).
+constexpr uint32_t VN_TABARD_ART_LAYOUT = 61201;
+constexpr uint32_t VN_TABARD_ART_ARROWS = 111776;
 int32_t VnGuildTabardColor (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t VnGuldTabardPattern (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t VnGuildTabardEmblem (const FrameMsgHdr & hdr, void * msg, void * result);
