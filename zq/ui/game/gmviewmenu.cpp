@@ -144,6 +144,7 @@ namespace {
 // store as its link does. Leaving and quitting end the view and the box
 // with it; the store's link closes the box.
 constexpr uint32_t GAME_MENU_KEY_SELECTION = 'C';
+constexpr int32_t GAME_MENU_LAYER = 6;
 constexpr uint32_t GAME_MENU_KEY_QUIT = 'Q';
 constexpr uint32_t GAME_MENU_KEY_STORE = 'S';
 
@@ -192,6 +193,8 @@ void GmViewToggleGameMenu (FrameId view) {
     FrameAddHotkey(box, GAME_MENU_KEY_QUIT, 0);
     FrameAddHotkey(box, GAME_MENU_KEY_STORE, 0);
     FrameSetTitle(box, TextEncode(GM_TEXT_GAME_MENU_TITLE));
+    // Over the floating windows: F10 opens it with them open.
+    FrameSetLayer(box, GAME_MENU_LAYER);
     MathVec2 viewSize = {};
     FrameGetRects(view, nullptr, &viewSize, nullptr, nullptr);
     GmViewPlaceGameMenu(view, viewSize.x, viewSize.y);
