@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -87,6 +88,10 @@ TEST(DsArt, TheItemCellsAndTheBookHaveTheirArtAtTheSizesTheyCut) {
         { 329772, 16, 16, "book's scroll thumb" },
         { SKILL_IMAGE_FRAMES_FILE, 256, 256, "skill icons' borders (12 of 56 x 56)" },
         { SKILL_IMAGE_EMPTY_FILE, 64, 64, "empty skill slot" },
+        { SKILL_IMAGE_HOVER_FILE, 64, 64, "skill icon's hover" },
+        { SKILL_IMAGE_HIGHLIGHT_FILE, 64, 64, "skill icon's highlight" },
+        { SKILL_IMAGE_GLOW_FILE, 256, 256, "skill icon's glow (16 of 64 x 64)" },
+        { SKILL_IMAGE_CHARGE_FILE, 256, 256, "skill icon's charge sweep (16 of 64 x 64)" },
     };
     const auto files = WrittenArt();
     for (const Case & c : cases) {
@@ -208,6 +213,57 @@ TEST(DsArt, EverySkillBorderCellFramesAClearInside) {
             EXPECT_NE(at(x + 5, y + 28), at(cells[i - 1][0] + 5, cells[i - 1][1] + 28));
         }
     }
+}
+
+// The art of the overlays that double (hover, highlight, glow) or multiply
+// (charge sweep) the icon under them leaves the icon's middle as it is (mid
+// grey doubled, white multiplied): black art there turned every slot of the
+// skill bar black. The empty slot stays a dark well, lighter at its top.
+TEST(DsArt, TheSkillOverlaysLeaveTheIconAndTheEmptySlotIsDark) {
+    const auto files = WrittenArt();
+    struct Case {
+        FileId id;
+        uint32_t middle; // every image's middle texel
+    };
+    const Case cases[] = {
+        { SKILL_IMAGE_HOVER_FILE, 0xFF808080 },
+        { SKILL_IMAGE_HIGHLIGHT_FILE, 0xFF808080 },
+        { SKILL_IMAGE_GLOW_FILE, 0xFF808080 },
+        { SKILL_IMAGE_CHARGE_FILE, 0xFFFFFFFF },
+    };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(c.id);
+        const auto f = files.find(c.id);
+        ASSERT_NE(f, files.end());
+        const LoadedArt art(f->second);
+        ASSERT_TRUE(art.loaded);
+        ASSERT_EQ(art.format, (uint32_t)GR_FORMAT_ARGB8888);
+        const uint32_t * texels = art.Texels();
+        const bool sheet = art.dims.x == 256;
+        const unsigned images = sheet ? 16 : 1;
+        // The charge sweep's last image is charged whole: its middle clear.
+        const unsigned i = sheet ? images - 1 : 0;
+        const unsigned x = (i % 4) * 64 + 32, y = (i / 4) * 64 + 32;
+        EXPECT_EQ(texels[y * art.dims.x + x], c.middle);
+        if (c.id != SKILL_IMAGE_CHARGE_FILE) {
+            // A rim of light at the edge, brighter than the neutral middle.
+            EXPECT_GT(texels[y * art.dims.x + (i % 4) * 64] & 0xFF, 0x80u);
+        }
+    }
+    const auto f = files.find(SKILL_IMAGE_EMPTY_FILE);
+    ASSERT_NE(f, files.end());
+    const LoadedArt art(f->second);
+    ASSERT_TRUE(art.loaded);
+    ASSERT_EQ(art.format, (uint32_t)GR_FORMAT_ARGB8888);
+    const uint32_t * texels = art.Texels();
+    unsigned brightest = 0;
+    for (unsigned t = 0; t < 64 * 64; ++t) {
+        EXPECT_EQ(texels[t] >> 24, 0xFFu);
+        for (unsigned shift = 0; shift < 24; shift += 8)
+            brightest = std::max(brightest, (texels[t] >> shift) & 0xFF);
+    }
+    EXPECT_LT(brightest, 0x60u);
+    EXPECT_GT(texels[8 * 64 + 32] & 0xFF, texels[56 * 64 + 32] & 0xFF);
 }
 
 // The world map's location icons: every image list's art at the size the

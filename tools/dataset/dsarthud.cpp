@@ -139,14 +139,41 @@ uint32_t SkillBorderTexel (unsigned x, unsigned y) {
     return CLEAR;
 }
 
-// The empty slot: a dark well, lit from above, with a faint inner rim.
+// The empty slot: a dark well, a little lighter at its top (texel row 0
+// is the top on the screen), with a faint inner rim.
 uint32_t EmptySkillTexel (unsigned x, unsigned y) {
     const unsigned a = x < y ? x : y;
     const unsigned b = 63 - (x > y ? x : y);
     const unsigned d = a < b ? a : b;
     if (d >= 4 && d < 6)
         return 0xFF2E3A52;
-    return Shaded(0xFF161E2C, 63 - y, 64);
+    const uint32_t lift = (63 - y) / 8; // 7 at the top to 0 at the bottom
+    return 0xFF10141C + lift * 0x00020203;
+}
+
+// The doubling overlays' art: mid grey, which leaves the icon under it as
+// it is, but for a ring of light round the icon's edge, brightest at the
+// edge (peak: the grey added at the edge, 0 to 127).
+uint32_t EdgeLightTexel (unsigned x, unsigned y, unsigned side, unsigned width, unsigned peak, uint32_t tint) {
+    const unsigned a = x < y ? x : y;
+    const unsigned b = side - 1 - (x > y ? x : y);
+    const unsigned d = a < b ? a : b;
+    if (d >= width)
+        return 0xFF808080;
+    const unsigned add = peak * (width - d) / width;
+    uint32_t out = 0xFF000000;
+    for (unsigned shift = 0; shift < 24; shift += 8) {
+        const unsigned share = ((tint >> shift) & 0xFF) * add / 255;
+        out |= (0x80 + share) << shift;
+    }
+    return out;
+}
+
+// Sixteen images of 64 x 64 in a 256 x 256 sheet, image i at column i % 4,
+// row i / 4.
+template <class F>
+std::vector<uint8_t> Sheet16 (F image) {
+    return GrWriterArgbTgaFile(256, 256, [&] (unsigned x, unsigned y) { return image(y / 64 * 4 + x / 64, x % 64, y % 64); });
 }
 
 } // namespace
@@ -179,5 +206,16 @@ bool DsWriteHudArt (const FDsArtSink & sink) {
         ok = sink(id, GrWriterArgbTgaFile(64, 64, SkillBarTexel)) && ok;
     ok = sink(SKILL_IMAGE_FRAMES_FILE, GrWriterArgbTgaFile(256, 256, SkillBorderTexel)) && ok;
     ok = sink(SKILL_IMAGE_EMPTY_FILE, GrWriterArgbTgaFile(64, 64, EmptySkillTexel)) && ok;
+    // Hover: a white rim; highlight: a warm, wider one; the glow pulses
+    // over its images; the charge sweep darkens the part of the icon not
+    // yet charged, image i charged to (i + 1) / 16 from the bottom.
+    ok = sink(SKILL_IMAGE_HOVER_FILE, GrWriterArgbTgaFile(64, 64, [] (unsigned x, unsigned y) { return EdgeLightTexel(x, y, 64, 6, 110, 0xFFFFFF); })) && ok;
+    ok = sink(SKILL_IMAGE_HIGHLIGHT_FILE, GrWriterArgbTgaFile(64, 64, [] (unsigned x, unsigned y) { return EdgeLightTexel(x, y, 64, 10, 90, 0xFFE0A0); })) && ok;
+    ok = sink(SKILL_IMAGE_GLOW_FILE, Sheet16([] (unsigned i, unsigned x, unsigned y) {
+        const unsigned phase = i < 8 ? i : 15 - i;
+        return EdgeLightTexel(x, y, 64, 8 + phase, 40 + phase * 10, 0xFFF0C0);
+    })) &&
+        ok;
+    ok = sink(SKILL_IMAGE_CHARGE_FILE, Sheet16([] (unsigned i, unsigned, unsigned y) { return (63 - y) * 16 < (i + 1) * 64 ? 0xFFFFFFFFu : 0xFF606060u; })) && ok;
     return ok;
 }

@@ -129,6 +129,14 @@ constexpr int32_t GM_CTL_SKILL_IMAGE_CHILD_SELECTED = 14;
 // The empty-slot icon and the border art.
 constexpr FileId SKILL_IMAGE_EMPTY_FILE = 265559;
 constexpr FileId SKILL_IMAGE_FRAMES_FILE = 265556;
+// The overlays' art that changes the icon under it: the hover, the
+// highlight and the glow (16 images of 64 x 64) double it, the charge
+// sweep (16 images of 64 x 64) multiplies it; mid grey (doubled) and
+// white (multiplied) leave it as it is.
+constexpr FileId SKILL_IMAGE_HOVER_FILE = 144753;
+constexpr FileId SKILL_IMAGE_HIGHLIGHT_FILE = 143776;
+constexpr FileId SKILL_IMAGE_GLOW_FILE = 143774;
+constexpr FileId SKILL_IMAGE_CHARGE_FILE = 143772;
 
 // The look of an icon for a skill (0: none) under the control's style: the
 // border cell (0..11) and the colour its cast bar takes.

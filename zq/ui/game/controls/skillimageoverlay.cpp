@@ -57,16 +57,16 @@ struct MarkDef {
 const MarkDef s_marks[] = {
     { GM_CTL_SKILL_IMAGE_CHILD_MARK_0, { GR_FORMAT_ARGB8888, 7, 0x19A, { 32, 32 }, { 64, 64 }, 157942, 4 }, 3 },
     { GM_CTL_SKILL_IMAGE_CHILD_MARK_5, { GR_FORMAT_ARGB4444, 7, 0x180, { 56, 56 }, { 64, 64 }, 265557, 1 }, 0 },
-    { GM_CTL_SKILL_IMAGE_CHILD_HOVER, { GR_FORMAT_DXTL, 14, 0x100180, { 64, 64 }, { 64, 64 }, 144753, 1 }, 0 },
+    { GM_CTL_SKILL_IMAGE_CHILD_HOVER, { GR_FORMAT_DXTL, 14, 0x100180, { 64, 64 }, { 64, 64 }, SKILL_IMAGE_HOVER_FILE, 1 }, 0 },
     { GM_CTL_SKILL_IMAGE_CHILD_MARK_10, { GR_FORMAT_ARGB8888, 7, 0x19A, { 32, 32 }, { 64, 64 }, 157942, 4 }, 1 },
-    { GM_CTL_SKILL_IMAGE_CHILD_HIGHLIGHT, { GR_FORMAT_DXTL, 14, 0x100180, { 64, 64 }, { 64, 64 }, 143776, 1 }, 0 },
+    { GM_CTL_SKILL_IMAGE_CHILD_HIGHLIGHT, { GR_FORMAT_DXTL, 14, 0x100180, { 64, 64 }, { 64, 64 }, SKILL_IMAGE_HIGHLIGHT_FILE, 1 }, 0 },
     { GM_CTL_SKILL_IMAGE_CHILD_SELECTED, { GR_FORMAT_ARGB4444, 7, 0x19A, { 56, 56 }, { 64, 64 }, 265562, 1 }, 0 },
 };
 constexpr unsigned MARK_KINDS = sizeof(s_marks) / sizeof(s_marks[0]);
 HFrameImageList s_markLists[MARK_KINDS];
 
-const ListDef s_chargeList = { GR_FORMAT_DXT1, 13, 0x18A, { 64, 64 }, { 256, 256 }, 143772, 16 };
-const ListDef s_glowList = { GR_FORMAT_DXTL, 14, 0x100180, { 64, 64 }, { 256, 256 }, 143774, 16 };
+const ListDef s_chargeList = { GR_FORMAT_DXT1, 13, 0x18A, { 64, 64 }, { 256, 256 }, SKILL_IMAGE_CHARGE_FILE, 16 };
+const ListDef s_glowList = { GR_FORMAT_DXTL, 14, 0x100180, { 64, 64 }, { 256, 256 }, SKILL_IMAGE_GLOW_FILE, 16 };
 const ListDef s_hotKeyList = { GR_FORMAT_DXT3, 7, 0x0A, { 24, 24 }, { 128, 128 }, 143032, 22 };
 const ListDef s_downloadList = { GR_FORMAT_DXT5, 7, 0x19A, { 56, 56 }, { 64, 64 }, 257172, 1 };
 const ListDef s_providedList = { GR_FORMAT_ARGB8888, 7, 0x19A, { 32, 32 }, { 128, 64 }, 164476, 6 };
