@@ -16,6 +16,7 @@
 #include "zq/item/cli/itemcli.h"
 #include "zq/net/cli/gc.h"
 #include "zq/net/cli/gcauth.h"
+#include "zq/trade/cli/tradecli.h"
 
 #include "net/msg/msg.h"
 
@@ -370,6 +371,10 @@ void SendOrder (GcSrv * srv, const char line[]) {
 //   give ITEM TYPE FLAGS POSITION NAME  after "merchant": the item
 //                   (its type and data flags, decimal or 0x) at the
 //                   position of the player's bag (GcSrvGiveItem)
+//   trade STATUS    the trade client's requests are answered with the
+//                   status (0 granted, 1 refused, 2 cancelled, 3 locked)
+//                   from now on; "trade silent": not at all, the default
+//                   (GcSrvSetTradeAnswer)
 //   send CODE [WORD ...]  a message of the game protocol to the newest
 //                   game connection: its code and then a word for each
 //                   field in order (decimal or 0x hexadecimal; an
@@ -425,6 +430,12 @@ void RunOrder (GcSrv * srv, GcSrv * auth, const char line[], size_t end) {
             printf("netsrv: unreadable line\n");
         else
             printf("netsrv: player %u says a line: %s\n", player, GcSrvCharSay(srv, player, 3, wide) ? "sent" : "not sent");
+    } else if (unsigned status = 0; sscanf(line, "trade %u%n", &status, &used) == 1 && (size_t)used == end && status <= TRADE_STATUS_3) {
+        GcSrvSetTradeAnswer(srv, status);
+        printf("netsrv: trade requests answered with status %u\n", status);
+    } else if (!strcmp(line, "trade silent")) {
+        GcSrvSetTradeAnswer(srv, GC_SRV_TRADE_SILENT);
+        printf("netsrv: trade requests not answered\n");
     } else if (!strncmp(line, "send ", 5)) {
         SendOrder(srv, line);
     } else if (!strcmp(line, "hold")) {

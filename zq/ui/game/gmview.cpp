@@ -1333,12 +1333,16 @@ void OpenTrade (FrameId view, const uint32_t * words) {
         return;
     }
     GmViewRememberPlayer(words[1], GM_FRIEND_CATEGORY_TRADE);
+    // The window is made before its form comes: a form places only the
+    // windows there are, and the dialog form its opening applies would
+    // have the last word.
+    GmTradeCreate create = { words[0], words[1] };
+    if (!GmViewOpenDialog(view, DLG_TRADE, true, &create))
+        return;
     if (words[0])
         FrameApplyForm(view, L"GmView-Trade-Prompt");
     else
         ShowTradeView(view);
-    GmTradeCreate create = { words[0], words[1] };
-    GmViewOpenDialog(view, DLG_TRADE, true, &create);
 }
 
 // {dye, item}

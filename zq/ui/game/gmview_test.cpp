@@ -1547,6 +1547,48 @@ TEST_F(GameView, ATradeSessionOpensTheTradeWindow) {
     });
 }
 
+// The trade's forms place the window they name: the prompt where its own
+// form puts it, the offer view where the trade's form puts it (the dialog
+// form its opening applies, which centres it, had the last word).
+TEST_F(GameView, TheTradeFormsPlaceTheTradeWindow) {
+    In([] {
+        const FrameId scratch = FrameCreate(UiGetRootFrame(), 0, 0x7ffe, FrameDefProc, nullptr, nullptr);
+        const uint32_t trade = CONTROL_DIALOG_FIRST + DLG_TRADE;
+        const FrameFormControl centred[] = { { trade, 400, 300, 0, 0, 0, 0, 0 } };
+        const FrameFormControl prompt[] = { { trade, 10, 10, 0, 0, FRAME_FORM_L | FRAME_FORM_T, 0, 0 } };
+        const FrameFormControl offers[] = { { trade, 20, 30, 0, 0, FRAME_FORM_L | FRAME_FORM_T, 0, 0 } };
+        FrameRegisterForm(scratch, L"GmView-Dialog", { 800, 600 }, 1, centred);
+        FrameRegisterForm(scratch, L"GmView-Trade-Prompt", { 800, 600 }, 1, prompt);
+        FrameRegisterForm(scratch, L"GmView-Trade", { 800, 600 }, 1, offers);
+        FrameDestroy(scratch);
+        PrefReset();
+        Map(1, false);
+        const FrameId view = Create();
+        auto left = [view] {
+            IFrameLayoutPass();
+            MathVec2 pos, size, parent;
+            FrameGetRects(DialogGetFrame(view, DLG_TRADE), &pos, &size, &parent, nullptr);
+            return pos.x;
+        };
+        uint32_t asked[2] = { 1, 12 };
+        FrameBroadcast(UI_MSG_TRADE_OPENED, asked, nullptr);
+        ASSERT_TRUE(DialogGetFrame(view, DLG_TRADE));
+        EXPECT_FLOAT_EQ(left(), 10.0f);
+        FrameSendMessage(DialogGetFrame(view, DLG_TRADE), GM_TRADE_MSG_VIEW, nullptr, nullptr);
+        EXPECT_FLOAT_EQ(left(), 20.0f);
+        FrameDestroy(DialogGetFrame(view, DLG_TRADE));
+        (void)GmViewOpenDialog(view, DLG_INVENTORY, false, nullptr);
+        // This player asked: the offer view at once.
+        uint32_t asking[2] = { 0, 13 };
+        FrameBroadcast(UI_MSG_TRADE_OPENED, asking, nullptr);
+        ASSERT_TRUE(DialogGetFrame(view, DLG_TRADE));
+        EXPECT_FLOAT_EQ(left(), 20.0f);
+        FrameDestroy(DialogGetFrame(view, DLG_TRADE));
+        UiGameSetState(UI_GAME_STATE_LOADING);
+        IFrameFormsResetForTest();
+    });
+}
+
 TEST_F(GameView, ADyeRequestOpensTheDyeWindow) {
     In([] {
         Map(1, false);

@@ -4,14 +4,16 @@
 # in, plays the first character, waits for the game view with its HUD over
 # the data set's start map, meets the server's own character (its whisper,
 # a vote on it from the chat's whisper tab, its trade offer, party
-# invitation, its merchant's and stylist's windows: a purchase, a
-# customized item and a sale), opens the account storage,
+# invitation, a refused party action's error banner, its merchant's and
+# stylist's windows: a purchase, a customized item and a sale), opens the
+# account storage,
 # the tournaments, the mercenary roster, a skill capture, a skill tome, a
 # book and a match's score summary as the server does,
 # opens each window the command keys open and the start menu with one of
 # its entries, once each, and closes it again (the world map with a
 # place's panel and zoomed out to the whole world on the way), dyes the staff with a dye
-# the server gives, walks by a click on the
+# the server gives, trades the staff and gold with the server's character
+# (the trade window beside the inventory) and cancels, walks by a click on the
 # ground, travels to the data set's second map when the game
 # server hands the character over, joins the server's guild there and
 # opens the guild window and the guild's cape page, comes back to the character selection
@@ -114,6 +116,19 @@ bag_staff_x=492
 bag_dye_x=574
 dye_cancel_x=477
 dye_cancel_y=440
+# The trade prompt's View.
+trade_view_x=355
+trade_view_y=316
+# In the offer view: the own offer's first place, the gold box, Submit the
+# offer, and Cancel once the partner's offer shows (the buttons lower).
+trade_cart_x=220
+trade_cart_y=318
+trade_gold_x=490
+trade_gold_y=256
+trade_submit_x=388
+trade_submit_y=377
+trade_cancel_x=486
+trade_cancel_y=475
 # The walk: the ground beyond the boulder (the data set's, east of the
 # start and south of the road: its centre and radius), and the player's
 # id on the game server.
@@ -284,6 +299,23 @@ shoot party_invite 10 "$view"
 # party again.
 server "send 0x1cd 2"
 shoot "$view" 10 party_invite
+
+# The server refuses a party action: its result (code 3, the party is
+# full) is an error line, shown as the error banner over the middle of the
+# view above the character. The banner fades 1.5 s after the last error:
+# the server repeats the result each second while the picture is taken,
+# so that it stands whole for it whatever the machine's speed (the chat
+# shows each as a notice too); then it fades and the view is back.
+party_full () {
+    server "send 0x1c2 3"
+}
+party_full
+zq_shot_each=party_full
+shoot party_full 10 "$view"
+zq_shot_each=
+# The result's lines in the chat fade too before the view is taken again.
+sleep 20
+shoot "$view" 10 party_full
 
 # The server's character as a merchant (netsrv's "merchant" order: the
 # player's bag with a stack of five stones and a staff, 500 gold, and the
@@ -547,6 +579,43 @@ grep -q "^netsrv: item $((dye_item)) given: sent" <(tr -d '\r' <"$out/netsrv.txt
     echo "the dye did not reach the player"
     zq_shot_failed=1
 }
+
+# The server's character offers a trade again, and the server grants the
+# player's requests from now on: View opens the offer view, the trade
+# window left of the inventory, which opens at the right.
+server "trade 0"
+server "send 0x0 $wanderer_player"
+shoot trade_prompt 10 "$view"
+post click "$trade_view_x" "$trade_view_y"
+post move 100 560
+shoot trade_view 10 trade_prompt
+# The player offers the staff, dragged from all bags (B) onto the own
+# offer's first place, and 100 gold (typed into the gold box in place of
+# its 0; Submit the offer sends it); the server's character offers 250 gold: its
+# offer shows above. The server's answers come before each picture.
+post key 0x42
+post drag "$bag_staff_x" "$bag_cell_y" "$trade_cart_x" "$trade_cart_y"
+post key 0x42
+post click "$trade_gold_x" "$trade_gold_y"
+post key 0x23
+post key 0x08
+post type 100
+post click "$trade_submit_x" "$trade_submit_y"
+post move 100 560
+server "send 0x3 250"
+shoot trade_offered 10 trade_view
+# Cancel ends the trade: the server grants it and the window closes (the
+# chat says the trade ended), the inventory's key closes the inventory;
+# once the window has gone, the server ends the session (were the window
+# still open, it would take the end for a completed exchange). The chat's
+# line fades before the view is taken again.
+post click "$trade_cancel_x" "$trade_cancel_y"
+post key 0x49
+post move 100 560
+sleep 20
+shoot "$view" 10 trade_offered
+server "send 0x9"
+server "trade silent"
 
 # The options' general page: clearing "Mouse does not walk" (set by
 # default) lets a click on the ground walk. The click lands on the meadow
