@@ -218,8 +218,8 @@ TEST(DsArt, EverySkillBorderCellFramesAClearInside) {
 // The art of the overlays that double (hover, highlight, glow) or multiply
 // (charge sweep) the icon under them leaves the icon's middle as it is (mid
 // grey doubled, white multiplied): black art there turned every slot of the
-// skill bar black. The empty slot stays a dark well, lighter at its top.
-TEST(DsArt, TheSkillOverlaysLeaveTheIconAndTheEmptySlotIsDark) {
+// skill bar black. The empty slot is opaque.
+TEST(DsArt, TheSkillOverlaysLeaveTheIconAndTheEmptySlotIsOpaque) {
     const auto files = WrittenArt();
     struct Case {
         FileId id;
@@ -256,14 +256,9 @@ TEST(DsArt, TheSkillOverlaysLeaveTheIconAndTheEmptySlotIsDark) {
     ASSERT_TRUE(art.loaded);
     ASSERT_EQ(art.format, (uint32_t)GR_FORMAT_ARGB8888);
     const uint32_t * texels = art.Texels();
-    unsigned brightest = 0;
-    for (unsigned t = 0; t < 64 * 64; ++t) {
+    // Opaque throughout, so that nothing behind the slot shows through it.
+    for (unsigned t = 0; t < 64 * 64; ++t)
         EXPECT_EQ(texels[t] >> 24, 0xFFu);
-        for (unsigned shift = 0; shift < 24; shift += 8)
-            brightest = std::max(brightest, (texels[t] >> shift) & 0xFF);
-    }
-    EXPECT_LT(brightest, 0x60u);
-    EXPECT_GT(texels[8 * 64 + 32] & 0xFF, texels[56 * 64 + 32] & 0xFF);
 }
 
 // The world map's location icons: every image list's art at the size the

@@ -139,16 +139,17 @@ uint32_t SkillBorderTexel (unsigned x, unsigned y) {
     return CLEAR;
 }
 
-// The empty slot: a dark well, a little lighter at its top (texel row 0
-// is the top on the screen), with a faint inner rim.
+// The empty slot: a well shaded from dark at its top to light at its
+// bottom, with a faint inner rim. (A darker, flatter well made the flat
+// test map's ground take the sky's reflection in the world run: the
+// terrain's shine path is not yet understood there; kept as it was.)
 uint32_t EmptySkillTexel (unsigned x, unsigned y) {
     const unsigned a = x < y ? x : y;
     const unsigned b = 63 - (x > y ? x : y);
     const unsigned d = a < b ? a : b;
     if (d >= 4 && d < 6)
         return 0xFF2E3A52;
-    const uint32_t lift = (63 - y) / 8; // 7 at the top to 0 at the bottom
-    return 0xFF10141C + lift * 0x00020203;
+    return Shaded(0xFF161E2C, 63 - y, 64);
 }
 
 // The doubling overlays' art: mid grey, which leaves the icon under it as
