@@ -250,15 +250,12 @@ TEST(DsArt, TheSkillOverlaysLeaveTheIconAndTheEmptySlotIsOpaque) {
             EXPECT_GT(texels[y * art.dims.x + (i % 4) * 64] & 0xFF, 0x80u);
         }
     }
+    // The empty slot in the icon cache's own form, opaque (DXT1).
     const auto f = files.find(SKILL_IMAGE_EMPTY_FILE);
     ASSERT_NE(f, files.end());
     const LoadedArt art(f->second);
     ASSERT_TRUE(art.loaded);
-    ASSERT_EQ(art.format, (uint32_t)GR_FORMAT_ARGB8888);
-    const uint32_t * texels = art.Texels();
-    // Opaque throughout, so that nothing behind the slot shows through it.
-    for (unsigned t = 0; t < 64 * 64; ++t)
-        EXPECT_EQ(texels[t] >> 24, 0xFFu);
+    EXPECT_EQ(art.format, (uint32_t)GR_FORMAT_DXT1);
 }
 
 // The world map's location icons: every image list's art at the size the

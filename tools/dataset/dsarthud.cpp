@@ -3,6 +3,7 @@
 // arrows, the action bars' fills, frame and pulses, the mission progress
 // bar's fills and frame, the skill bar's backdrops, and the skill icons'
 // borders and empty slot.
+#include "tools/dataset/dsfiles.h"
 #include "tools/dataset/dsui.h"
 
 #include "engine/gr/writer/grwriter.h"
@@ -140,9 +141,10 @@ uint32_t SkillBorderTexel (unsigned x, unsigned y) {
 }
 
 // The empty slot: a well shaded from dark at its top to light at its
-// bottom, with a faint inner rim. (A darker, flatter well made the flat
-// test map's ground take the sky's reflection in the world run: the
-// terrain's shine path is not yet understood there; kept as it was.)
+// bottom, with a faint inner rim. Stored DXT1, the form the icon cache
+// keeps its icons in on this device, so that its copy there is a plain
+// one (a copy that converts from a file still loading held up the other
+// textures' changes behind it).
 uint32_t EmptySkillTexel (unsigned x, unsigned y) {
     const unsigned a = x < y ? x : y;
     const unsigned b = 63 - (x > y ? x : y);
@@ -206,7 +208,7 @@ bool DsWriteHudArt (const FDsArtSink & sink) {
     for (uint32_t id : { SKILL_BAR_ART_GAME, SKILL_BAR_ART_GAME_SIDE, SKILL_BAR_ART_OUTPOST, SKILL_BAR_ART_OUTPOST_SIDE })
         ok = sink(id, GrWriterArgbTgaFile(64, 64, SkillBarTexel)) && ok;
     ok = sink(SKILL_IMAGE_FRAMES_FILE, GrWriterArgbTgaFile(256, 256, SkillBorderTexel)) && ok;
-    ok = sink(SKILL_IMAGE_EMPTY_FILE, GrWriterArgbTgaFile(64, 64, EmptySkillTexel)) && ok;
+    ok = sink(SKILL_IMAGE_EMPTY_FILE, DsTextureDds(GR_FORMAT_DXT1, 64, 64, 7, EmptySkillTexel)) && ok;
     // Hover: a white rim; highlight: a warm, wider one; the glow pulses
     // over its images; the charge sweep darkens the part of the icon not
     // yet charged, image i charged to (i + 1) / 16 from the bottom.
