@@ -27,6 +27,16 @@ using Interface = uitest::RootInterface;
 
 class StartMenu : public Interface {
 protected:
+    // The game view of a map of kind 0 entered with the default key map in
+    // force; the remap it replaced into identity, for the test to restore.
+    static FrameId EnterWithKeyMap (uint32_t identity[FRAME_KEY_REMAP_COUNT]) {
+        Map(0, false);
+        FrameGetKeyRemap(FRAME_KEY_REMAP_COUNT, identity);
+        FrameSetKeyRemap(CONST_KEY_TABLE_ENTRIES, ConstKeyGetTable());
+        UiGameSetViewParam(0);
+        UiGameSetState(UI_GAME_STATE_GAME_VIEW);
+        return FrameGetChild(UiGetGameFrame(), UI_GAME_CHILD_GAME_VIEW);
+    }
     static void Map (unsigned mapKind, bool observing) {
         MissionContext * c = MissionCliContext();
         c->mapKind = mapKind;
@@ -287,13 +297,8 @@ TEST_F(StartMenu, TheGameMenusKeysDoNotReachTheView) {
     for (const uint32_t letter : { 'S', 'C', 'Q' }) {
         SCOPED_TRACE(testing::Message() << (char)letter);
         In([&] {
-            Map(0, false);
             uint32_t identity[FRAME_KEY_REMAP_COUNT];
-            FrameGetKeyRemap(FRAME_KEY_REMAP_COUNT, identity);
-            FrameSetKeyRemap(CONST_KEY_TABLE_ENTRIES, ConstKeyGetTable());
-            UiGameSetViewParam(0);
-            UiGameSetState(UI_GAME_STATE_GAME_VIEW);
-            const FrameId view = FrameGetChild(UiGetGameFrame(), UI_GAME_CHILD_GAME_VIEW);
+            const FrameId view = EnterWithKeyMap(identity);
             FrameSetFocus(0);
             GmViewRunStartMenuEntry(view, 3);
             ASSERT_TRUE(FrameGetChild(view, GM_VIEW_CHILD_GAME_MENU));
@@ -346,13 +351,8 @@ TEST_F(StartMenu, EscapeOpensTheGameMenuAfterAWindowClosedByIt) {
     for (const Case & c : cases) {
         SCOPED_TRACE(c.what);
         In([&] {
-            Map(0, false);
             uint32_t identity[FRAME_KEY_REMAP_COUNT];
-            FrameGetKeyRemap(FRAME_KEY_REMAP_COUNT, identity);
-            FrameSetKeyRemap(CONST_KEY_TABLE_ENTRIES, ConstKeyGetTable());
-            UiGameSetViewParam(0);
-            UiGameSetState(UI_GAME_STATE_GAME_VIEW);
-            const FrameId view = FrameGetChild(UiGetGameFrame(), UI_GAME_CHILD_GAME_VIEW);
+            const FrameId view = EnterWithKeyMap(identity);
             const FrameId window = c.open(view);
             ASSERT_TRUE(window);
             auto escape = [] {
