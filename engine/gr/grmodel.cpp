@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <mutex>
 
 namespace {
 
@@ -58,6 +59,9 @@ public:
     // Their counts are the model's work for the frame's counters.
     TArray<uint32_t> m_worldToCombined;
     TArray<GrMatrix> m_texture{ 4 };
+    // The submodel of a model of one (most are), right after what
+    // queueing reads of the record: a model queued reads one run of lines.
+    GrSubmodel m_single;
     uint32_t m_cachedCount = 0;
     TArray<GrBound> m_combinedBound;
     TArray<uint32_t> m_offsets;
@@ -70,7 +74,49 @@ public:
     CIGrModel()
         : CIGrIdObject(DDI_ID_MODEL) {}
     ~CIGrModel() override;
+
+    // Records come from the model pool.
+    static void * operator new (size_t bytes);
+    static void operator delete (void * record);
 };
+
+namespace {
+
+// The records of the live models, side by side in a few large blocks in
+// about the order they were made, which is about the order a frame queues
+// them: a queue of thousands reads neighbouring records, not records
+// strewn over the heap between everything else made at the same time.
+// The blocks go back to the heap when the last model goes. Kept apart
+// from the order of the program's static objects: a model let go of by
+// one of them at exit still finds the pool.
+union ModelPool {
+    TPool<CIGrModel> m_pool;
+    constexpr ModelPool()
+        : m_pool() {}
+    ~ModelPool() {}
+};
+ModelPool s_modelPool;
+unsigned s_modelsLive;
+std::mutex s_modelPoolLock;
+
+} // namespace
+
+void * CIGrModel::operator new (size_t bytes) {
+    ASSERT(bytes == sizeof(CIGrModel));
+    std::lock_guard<std::mutex> lock(s_modelPoolLock);
+    ++s_modelsLive;
+    return s_modelPool.m_pool.PoolAlloc(sizeof(CIGrModel), "CIGrModel");
+}
+
+void CIGrModel::operator delete (void * record) {
+    if (!record)
+        return;
+    std::lock_guard<std::mutex> lock(s_modelPoolLock);
+    (void)s_modelPool.m_pool.PoolFree(static_cast<CIGrModel *>(record));
+    ASSERT(s_modelsLive);
+    if (!--s_modelsLive)
+        s_modelPool.m_pool.PoolDestroy();
+}
 
 namespace {
 
@@ -463,7 +509,7 @@ void SetZone (CIGrModel * model, CIGrLightZone * zone) {
 CIGrModel * NewModel (unsigned count, CIGrIdObject * const geometry[], CIGrMaterial * const materials[], const uint8_t shown[], const uint32_t colors[]) {
     auto * model = new CIGrModel;
     model->m_submodelCount = count;
-    model->m_submodel = new GrSubmodel[count ? count : 1];
+    model->m_submodel = count > 1 ? new GrSubmodel[count] : &model->m_single;
     unsigned texTransforms = 0;
     unsigned bumpTransforms = 0;
     for (unsigned i = 0; i < count; ++i) {
@@ -545,7 +591,8 @@ CIGrModel::~CIGrModel() {
     ReleaseView(this);
     if (m_lightZone)
         IGrLightZoneRelease(m_lightZone);
-    delete[] m_submodel;
+    if (m_submodel != &m_single)
+        delete[] m_submodel;
 }
 
 CIGrModel * IGrModelFromHandle (HGrModel model) {
@@ -1124,13 +1171,16 @@ void IGrModelPrefetch (unsigned count, CIGrModel * const models[], unsigned next
     constexpr unsigned RECORDS_AHEAD = 16;
     constexpr unsigned SUBMODELS_AHEAD = 8;
     if (next + RECORDS_AHEAD < count) {
-        // From the first field queueing reads to the last.
+        // From the first field queueing reads to the last, a single
+        // submodel's included.
         const CIGrModel * model = models[next + RECORDS_AHEAD];
-        Prefetch(&model->m_dynasetToBound, &model->m_texture + 1);
+        Prefetch(&model->m_dynasetToBound, &model->m_single.bound);
     }
     if (next + SUBMODELS_AHEAD < count) {
-        const GrSubmodel * sub = models[next + SUBMODELS_AHEAD]->m_submodel;
-        Prefetch(sub, &sub->bound);
+        const CIGrModel * model = models[next + SUBMODELS_AHEAD];
+        const GrSubmodel * sub = model->m_submodel;
+        if (sub != &model->m_single)
+            Prefetch(sub, &sub->bound);
     }
 }
 
