@@ -59,10 +59,12 @@ public:
     // Their counts are the model's work for the frame's counters.
     TArray<uint32_t> m_worldToCombined;
     TArray<GrMatrix> m_texture{ 4 };
+    // Read with the handle's record when a draw cache takes or lets go of
+    // the model.
+    uint32_t m_cachedCount = 0;
     // The submodel of a model of one (most are), right after what
     // queueing reads of the record: a model queued reads one run of lines.
     GrSubmodel m_single;
-    uint32_t m_cachedCount = 0;
     TArray<GrBound> m_combinedBound;
     TArray<uint32_t> m_offsets;
     TArray<GrMatrix> m_combined{ 16 };
