@@ -538,10 +538,11 @@ TEST_F(GrModelTest, CalcBoundsHoldsEverySphereInAnUprightCylinder) {
     HandleClose(empty);
 }
 
-// Model records come from blocks of their own: a record given back is
-// made again as another model without mixing the two, a model of one
-// submodel keeps it in its record and one of several in a list, and models
-// are made again after the last has gone (its blocks given back).
+// Model records come from blocks of their own, each on a cache line: a
+// record given back is made again as another model without mixing the
+// two, a model of one submodel keeps it in its record and one of several
+// in a list, and models are made again after the last has gone (its
+// blocks given back).
 TEST_F(GrModelTest, RecordsMadeAgainKeepTheirOwnSubmodels) {
     HGrGeoset set = Keep(TriangleSet(5));
     struct Made {
@@ -564,6 +565,8 @@ TEST_F(GrModelTest, RecordsMadeAgainKeepTheirOwnSubmodels) {
     auto check = [&] {
         for (const Made & m : made) {
             CIGrModel * record = IGrModelFromHandle(m.model);
+            // Each record starts a cache line.
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(record) % 64, 0u);
             ASSERT_EQ(IGrModelGetSubmodelCount(record), m.submodels);
             for (unsigned i = 0; i < m.submodels; ++i) {
                 const GrSubmodel * sub = IGrModelGetSubmodel(record, i);
