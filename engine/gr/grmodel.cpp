@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <mutex>
 
 namespace {
 
@@ -38,9 +39,9 @@ struct DynasetBound {
 
 class CIGrModel : public CIGrIdObject {
 public:
-    // What queueing the model for a frame reads, side by side: a frame
-    // queues thousands of models, and each touches as few lines as it can.
-    TArray<DynasetBound> m_dynasetToBound;
+    // What queueing the model for a frame reads, side by side in the
+    // record's first three lines: a frame queues thousands of models, and
+    // each touches as few lines as it can.
     uint32_t m_renderRefCount = 0;
     // The geometry sets' group serial the layout was last checked at.
     uint32_t m_layoutSerial = 0;
@@ -55,10 +56,20 @@ public:
     const GrViewState * m_culledView = nullptr;
     uint32_t m_culledSerial = 0;
     uint32_t m_culledViewId = 0;
-    // Their counts are the model's work for the frame's counters.
+    // The counts of m_dynasetToBound, and of m_texture and
+    // m_worldToCombined together (the model's work for the frame's
+    // counters), kept with each change of those lists (NoteCounts).
+    uint32_t m_dynasetCount = 0;
+    uint32_t m_work = 0;
+    // Read with the handle's record when a draw cache takes or lets go of
+    // the model.
+    uint32_t m_cachedCount = 0;
+    // The submodel of a model of one (most are), right after what
+    // queueing reads of the record: a model queued reads one run of lines.
+    GrSubmodel m_single;
+    TArray<DynasetBound> m_dynasetToBound;
     TArray<uint32_t> m_worldToCombined;
     TArray<GrMatrix> m_texture{ 4 };
-    uint32_t m_cachedCount = 0;
     TArray<GrBound> m_combinedBound;
     TArray<uint32_t> m_offsets;
     TArray<GrMatrix> m_combined{ 16 };
@@ -70,7 +81,77 @@ public:
     CIGrModel()
         : CIGrIdObject(DDI_ID_MODEL) {}
     ~CIGrModel() override;
+
+    // Records come from the model pool.
+    static void * operator new (size_t bytes);
+    static void operator delete (void * record);
 };
+
+namespace {
+
+// The records of the live models, side by side in blocks of their own in
+// about the order they were made, which is about the order a frame queues
+// them: a queue of thousands reads neighbouring records, not records
+// strewn over the heap between everything else made at the same time.
+// Each record starts a cache line, so that what queueing reads of it
+// lies in three. A block is the previous block's address, then its
+// records; the blocks go back to the heap when the last model goes.
+// Plain words, so that a model let go of at exit still finds the pool
+// whatever the order of the program's static objects.
+constexpr unsigned LINE_BYTES = 64;
+constexpr unsigned MODEL_RECORD_BYTES = (sizeof(CIGrModel) + LINE_BYTES - 1) / LINE_BYTES * LINE_BYTES;
+constexpr unsigned MODEL_RECORDS_PER_BLOCK = 256;
+static_assert(alignof(CIGrModel) <= LINE_BYTES);
+
+struct ModelPool {
+    void * m_free;
+    void * m_blocks;
+    unsigned m_live;
+};
+ModelPool s_modelPool;
+std::mutex s_modelPoolLock;
+
+} // namespace
+
+void * CIGrModel::operator new (size_t bytes) {
+    ASSERT(bytes <= MODEL_RECORD_BYTES);
+    std::lock_guard<std::mutex> lock(s_modelPoolLock);
+    ModelPool & pool = s_modelPool;
+    if (!pool.m_free) {
+        auto * block = static_cast<uint8_t *>(MemAlloc(sizeof(void *) + LINE_BYTES + MODEL_RECORDS_PER_BLOCK * MODEL_RECORD_BYTES, 0, __FILE__, __LINE__));
+        *reinterpret_cast<void **>(block) = pool.m_blocks;
+        pool.m_blocks = block;
+        const uintptr_t first = ((uintptr_t)block + sizeof(void *) + LINE_BYTES - 1) & ~(uintptr_t)(LINE_BYTES - 1);
+        // Given out from the block's start on.
+        for (unsigned i = MODEL_RECORDS_PER_BLOCK; i-- > 0;) {
+            void * record = reinterpret_cast<void *>(first + i * MODEL_RECORD_BYTES);
+            *static_cast<void **>(record) = pool.m_free;
+            pool.m_free = record;
+        }
+    }
+    void * record = pool.m_free;
+    pool.m_free = *static_cast<void **>(record);
+    ++pool.m_live;
+    return record;
+}
+
+void CIGrModel::operator delete (void * record) {
+    if (!record)
+        return;
+    std::lock_guard<std::mutex> lock(s_modelPoolLock);
+    ModelPool & pool = s_modelPool;
+    *static_cast<void **>(record) = pool.m_free;
+    pool.m_free = record;
+    ASSERT(pool.m_live);
+    if (--pool.m_live)
+        return;
+    while (pool.m_blocks) {
+        void * previous = *static_cast<void **>(pool.m_blocks);
+        MemFree(pool.m_blocks);
+        pool.m_blocks = previous;
+    }
+    pool.m_free = nullptr;
+}
 
 namespace {
 
@@ -78,13 +159,22 @@ namespace {
 TArray<TArray<CIGrModel *>> s_queues;
 unsigned s_badTransforms;
 
-// Asks the processor for the lines of [first, end).
+// Asks the processor for the lines of [first, end). The processor the
+// program is built for has no prefetch instruction, and the compiler drops
+// its prefetch requests: the SSE instruction is written out, which every
+// processor the program runs on has.
+void PrefetchLine (const void * line) {
+    __asm__ volatile("prefetcht0 %0"
+                     :
+                     : "m"(*static_cast<const char *>(line)));
+}
+
 void Prefetch (const void * first, const void * end) {
     const char * p = static_cast<const char *>(first);
     const char * last = static_cast<const char *>(end) - 1;
     for (; p < last; p += 64)
-        __builtin_prefetch(p);
-    __builtin_prefetch(last);
+        PrefetchLine(p);
+    PrefetchLine(last);
 }
 
 CIGrModel * ModelOf (HGrModel model) {
@@ -165,12 +255,24 @@ void ReadMaterial (GrSubmodel * sub) {
     sub->sortOrder = sortOrder;
 }
 
+// Keeps the counts queueing reads from the record's first lines.
+void NoteCounts (CIGrModel * model) {
+    model->m_dynasetCount = model->m_dynasetToBound.Count();
+    model->m_work = model->m_texture.Count() + model->m_worldToCombined.Count();
+}
+
 void GrowZeroed (TArray<GrMatrix> * array, unsigned count) {
     unsigned old = array->Count();
     if (count <= old)
         return;
     array->ArraySetCount(count);
     MemZero(array->Ptr() + old, (count - old) * sizeof(GrMatrix));
+}
+
+// Grows the model's texture transforms, new ones zero.
+void GrowTextures (CIGrModel * model, unsigned count) {
+    GrowZeroed(&model->m_texture, count);
+    NoteCounts(model);
 }
 
 // Lays out the combined slots and writes the instruction stream.
@@ -277,6 +379,7 @@ void BuildCombine (CIGrModel * model) {
             model->m_dynasetToBound.ArrayAdd({ dynamic, model->m_offsets[i] });
         }
     }
+    NoteCounts(model);
     model->m_combinedDirty = 1;
 }
 
@@ -403,7 +506,7 @@ bool TranslationOnly (const GrMatrix & m) {
 
 // Brings the combined matrices and the bounds up to date.
 void Combine (CIGrModel * model) {
-    if (!model->m_combinedDirty && !model->m_dynasetToBound.Count())
+    if (!model->m_combinedDirty && !model->m_dynasetCount)
         return;
     if (model->m_combinedDirty) {
         model->m_combinedDirty = 0;
@@ -463,7 +566,7 @@ void SetZone (CIGrModel * model, CIGrLightZone * zone) {
 CIGrModel * NewModel (unsigned count, CIGrIdObject * const geometry[], CIGrMaterial * const materials[], const uint8_t shown[], const uint32_t colors[]) {
     auto * model = new CIGrModel;
     model->m_submodelCount = count;
-    model->m_submodel = new GrSubmodel[count ? count : 1];
+    model->m_submodel = count > 1 ? new GrSubmodel[count] : &model->m_single;
     unsigned texTransforms = 0;
     unsigned bumpTransforms = 0;
     for (unsigned i = 0; i < count; ++i) {
@@ -488,7 +591,7 @@ CIGrModel * NewModel (unsigned count, CIGrIdObject * const geometry[], CIGrMater
         if ((sub.shaderFlags & GR_SHADER_BUMP_ENV) && needed > bumpTransforms)
             bumpTransforms = needed;
     }
-    GrowZeroed(&model->m_texture, texTransforms);
+    GrowTextures(model, texTransforms);
     GrowZeroed(&model->m_bumpEnv, bumpTransforms);
     BuildCombine(model);
     model->HandleObjectAddRef();
@@ -545,7 +648,8 @@ CIGrModel::~CIGrModel() {
     ReleaseView(this);
     if (m_lightZone)
         IGrLightZoneRelease(m_lightZone);
-    delete[] m_submodel;
+    if (m_submodel != &m_single)
+        delete[] m_submodel;
 }
 
 CIGrModel * IGrModelFromHandle (HGrModel model) {
@@ -682,6 +786,7 @@ HGrModel GrModelClone (HGrModel model) {
     copy->m_combined = src->m_combined;
     copy->m_combinedDirty = 1;
     copy->m_texture = src->m_texture;
+    NoteCounts(copy);
     copy->m_bumpEnv = src->m_bumpEnv;
     if (src->m_frustum) {
         IGrTransformAddViewRef(src->m_frustum);
@@ -755,7 +860,7 @@ void GrModelSetMaterial (HGrModel model, unsigned submodel, HGrMaterial material
     sub.material = materialPtr;
     ReadMaterial(&sub);
     unsigned needed = IGrMaterialGetTexTransformRange(materialPtr);
-    GrowZeroed(&ptr->m_texture, needed);
+    GrowTextures(ptr, needed);
     GrowZeroed(&ptr->m_bumpEnv, needed);
     GeometryChanged(ptr);
 }
@@ -865,7 +970,7 @@ void GrTransformLoadModelSlot (HGrModel model, unsigned slot) {
 void GrModelSetTextureTransform (HGrModel model, unsigned index) {
     IGrNoteChange();
     CIGrModel * ptr = ModelOf(model);
-    GrowZeroed(&ptr->m_texture, index + 1);
+    GrowTextures(ptr, index + 1);
     ptr->m_texture[index] = *IGrTransformGetMatrix(GR_TRANSFORM_TEXTURE);
 }
 
@@ -1031,7 +1136,7 @@ void IGrModelQueue (uint32_t deviceId, CIGrModel * model, float layerTriangles[9
     }
     IGrPerfAddCounter(GR_COUNTER_SUBMODELS, model->m_submodelCount);
     IGrPerfAddCounter(GR_COUNTER_SUBMODELS_DRAWN, drawn);
-    IGrPerfAddCounter(GR_COUNTER_MODEL_WORK, model->m_texture.Count() + model->m_worldToCombined.Count());
+    IGrPerfAddCounter(GR_COUNTER_MODEL_WORK, model->m_work);
 }
 
 void IGrModelReleaseQueue (uint32_t deviceId) {
@@ -1044,7 +1149,7 @@ void IGrModelReleaseQueue (uint32_t deviceId) {
     const unsigned count = row.Count();
     for (unsigned i = 0; i < count; ++i) {
         if (i + AHEAD < count)
-            __builtin_prefetch(&row[i + AHEAD]->m_renderRefCount);
+            PrefetchLine(&row[i + AHEAD]->m_renderRefCount);
         CIGrModel * model = row[i];
         ASSERT(model->m_renderRefCount);
         --model->m_renderRefCount;
@@ -1124,13 +1229,16 @@ void IGrModelPrefetch (unsigned count, CIGrModel * const models[], unsigned next
     constexpr unsigned RECORDS_AHEAD = 16;
     constexpr unsigned SUBMODELS_AHEAD = 8;
     if (next + RECORDS_AHEAD < count) {
-        // From the first field queueing reads to the last.
+        // From the first field queueing reads to the last, a single
+        // submodel's included.
         const CIGrModel * model = models[next + RECORDS_AHEAD];
-        Prefetch(&model->m_dynasetToBound, &model->m_texture + 1);
+        Prefetch(model, &model->m_single.bound);
     }
     if (next + SUBMODELS_AHEAD < count) {
-        const GrSubmodel * sub = models[next + SUBMODELS_AHEAD]->m_submodel;
-        Prefetch(sub, &sub->bound);
+        const CIGrModel * model = models[next + SUBMODELS_AHEAD];
+        const GrSubmodel * sub = model->m_submodel;
+        if (sub != &model->m_single)
+            Prefetch(sub, &sub->bound);
     }
 }
 

@@ -537,3 +537,67 @@ TEST_F(GrModelTest, CalcBoundsHoldsEverySphereInAnUprightCylinder) {
     EXPECT_EQ(z[1], -std::numeric_limits<float>::infinity());
     HandleClose(empty);
 }
+
+// Model records come from blocks of their own, each on a cache line: a
+// record given back is made again as another model without mixing the
+// two, a model of one submodel keeps it in its record and one of several
+// in a list, and models are made again after the last has gone (its
+// blocks given back).
+TEST_F(GrModelTest, RecordsMadeAgainKeepTheirOwnSubmodels) {
+    HGrGeoset set = Keep(TriangleSet(5));
+    struct Made {
+        HGrModel model;
+        unsigned submodels;
+        uint32_t color;
+    };
+    std::vector<Made> made;
+    uint32_t next = 1;
+    auto make = [&] (unsigned count) {
+        const std::vector<HGrGeoset> sets(count, set);
+        const std::vector<HGrMaterial> materials(count, m_material);
+        std::vector<uint32_t> colors(count);
+        for (unsigned i = 0; i < count; ++i)
+            colors[i] = next * 8 + i;
+        HGrModel model = GrModelCreate(count, sets.data(), materials.data(), nullptr, colors.data());
+        ASSERT_NE(model, nullptr);
+        made.push_back({ model, count, next++ * 8 });
+    };
+    auto check = [&] {
+        for (const Made & m : made) {
+            CIGrModel * record = IGrModelFromHandle(m.model);
+            // Each record starts a cache line.
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(record) % 64, 0u);
+            ASSERT_EQ(IGrModelGetSubmodelCount(record), m.submodels);
+            for (unsigned i = 0; i < m.submodels; ++i) {
+                const GrSubmodel * sub = IGrModelGetSubmodel(record, i);
+                EXPECT_EQ(sub->color, m.color + i);
+                EXPECT_EQ(sub->modelId, Id(m.model));
+                EXPECT_EQ(sub->index, i);
+            }
+        }
+    };
+    auto closeAll = [&] {
+        for (const Made & m : made)
+            HandleClose(m.model);
+        made.clear();
+    };
+    // Past several blocks, every tenth model of three submodels.
+    for (unsigned i = 0; i < 700; ++i)
+        make(i % 10 == 9 ? 3 : 1);
+    std::vector<Made> kept;
+    for (size_t i = 0; i < made.size(); ++i) {
+        if (i % 2)
+            HandleClose(made[i].model);
+        else
+            kept.push_back(made[i]);
+    }
+    made = kept;
+    for (unsigned i = 0; i < 400; ++i)
+        make(i % 7 == 3 ? 2 : 1);
+    check();
+    closeAll();
+    for (unsigned i = 0; i < 50; ++i)
+        make(i % 5 ? 1 : 4);
+    check();
+    closeAll();
+}
