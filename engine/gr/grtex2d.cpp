@@ -884,6 +884,14 @@ unsigned GrTextureSampleAlpha (HGrTexture texture, const float texcoord[2], unsi
     return ImgSampleAlpha(bits, format, &c, texcoord);
 }
 
+uint32_t GrTextureGetFormat (HGrTexture texture) {
+    CIGrTexture2dData * data = DataOf(IGrTextureFromHandle(texture));
+    data->MakeReady(nullptr);
+    if (!data->m_valid || !data->m_ready)
+        return GR_FORMATS;
+    return data->m_format;
+}
+
 void IGrTextureProcessFiles () {
     const size_t pendingBefore = s_pending.size();
     ++s_frame;

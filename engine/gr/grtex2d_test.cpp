@@ -475,3 +475,48 @@ TEST_F(GrTexture2dTest, ABlitKeepingTheColoursOfACopyOfAFileStillLoadingRunsOnce
     ASSERT_EQ(pixels[1].size(), 16u);
     EXPECT_EQ(pixels[0], pixels[1]);
 }
+
+// A texture tells the format of its data: a file still loading is read
+// first; a file that failed has none; a modifiable copy of a file has the
+// file's.
+TEST_F(GrTexture2dTest, TheFormatIsTheDataOnesOnceThere) {
+    const std::vector<uint8_t> block(16, 0xff);
+    std::wstring argb = WriteFile(L"FormatArgb.tga", { "TGA ", GR_FORMAT_ARGB8888, 4, 4, 1, 0, {}, Argb(16, 0) });
+    std::wstring dxt5 = WriteFile(L"FormatDxt5.dds", { "DDS ", GR_FORMAT_DXT5, 4, 4, 1, 0, {}, block });
+    std::wstring junk = WriteFile(L"FormatJunk.tga", { "JUNK", GR_FORMAT_ARGB8888, 4, 4, 1, 0, {}, Argb(16, 0) });
+    struct Case {
+        const std::wstring * path;
+        uint32_t flags;
+        uint32_t format;
+    };
+    const Case cases[] = {
+        { &argb, 0, GR_FORMAT_ARGB8888 },
+        { &dxt5, 0, GR_FORMAT_DXT5 },
+        { &dxt5, GR_TEXTURE_ENABLE_MODIFICATION, GR_FORMAT_DXT5 },
+        { &junk, 0, GR_FORMATS },
+    };
+    for (const Case & c : cases) {
+        CLogCapture log;
+        HGrTexture texture = GrTextureCreateFromFile(c.path->c_str(), c.flags);
+        HGrTexture copy = (c.flags & GR_TEXTURE_ENABLE_MODIFICATION) ? GrTextureDuplicate(texture) : nullptr;
+        EXPECT_EQ(GrTextureGetFormat(texture), c.format) << Narrow(*c.path);
+        if (copy) {
+            EXPECT_EQ(GrTextureGetFormat(copy), c.format);
+            HandleClose(copy);
+        }
+        HandleClose(texture);
+    }
+    HGrTexture empty = GrTextureCreateModifiable(GR_FORMAT_DXT1, { 8, 8 }, 0, 0);
+    EXPECT_EQ(GrTextureGetFormat(empty), GR_FORMAT_DXT1);
+    HandleClose(empty);
+}
+
+// A file not yet in the archive has no format until its data comes.
+TEST_F(GrTextureArchiveTest, AFileNotYetThereHasNoFormat) {
+    HGrTexture texture = GrTextureCreateFromFile(IdPath(701).c_str(), 0);
+    EXPECT_EQ(GrTextureGetFormat(texture), GR_FORMATS);
+    Store(701, { "TGA ", GR_FORMAT_ARGB8888, 4, 4, 1, 0, {}, Argb(16, 0) });
+    WaitForReads();
+    EXPECT_EQ(GrTextureGetFormat(texture), GR_FORMAT_ARGB8888);
+    HandleClose(texture);
+}
