@@ -1,3 +1,4 @@
+#include "engine/gr/grbuild.h"
 #include "engine/gr/grdev.h"
 #include "engine/gr/grimage.h"
 #include "engine/gr/grlocal.h"
@@ -519,4 +520,47 @@ TEST_F(GrTextureArchiveTest, AFileNotYetThereHasNoFormat) {
     WaitForReads();
     EXPECT_EQ(GrTextureGetFormat(texture), GR_FORMAT_ARGB8888);
     HandleClose(texture);
+}
+
+// The icon cache's copy: a modifiable DXT1 copy of a file that is not yet
+// in the archive, the file's handle closed at once; meanwhile another
+// texture's changes run. Each texture ends with its own texels.
+TEST_F(GrTextureArchiveTest, AConvertingCopyOfAFileNotYetThereTakesTheFileWhenItComes) {
+    HGrTexture file = GrTextureCreateFromFile(IdPath(801).c_str(), 0x30);
+    HGrTexture copy = GrTextureCreateModifiable(GR_FORMAT_DXT1, { 8, 8 }, 0, 0x30);
+    GrTextureCopy(copy, { 0, 0 }, file, 0);
+    HandleClose(file);
+    const uint32_t blue = 0xff0000ff;
+    HGrTexture solid = GrTextureCreateSolid(&blue);
+    HGrTexture other = GrTextureCreateModifiable(GR_FORMAT_ARGB8888, { 4, 4 }, 0, 0);
+    auto frames = [] {
+        for (unsigned frame = 0; frame < 12; ++frame) {
+            IGrTextureProcessFiles();
+            IGrTextureEndFrame();
+        }
+    };
+    frames();
+    // The device builds the copy before the file is there, and must
+    // build it again once it has the file's texels.
+    GrDims dims{};
+    unsigned levels = 0;
+    uint32_t flags = 0;
+    Info(copy, &dims, &levels, &flags);
+    DdiIdSetResident(DeviceId(), DDI_ID_TEXTURE, Id(copy));
+    GrTextureCopy(other, { 0, 0 }, solid, 0);
+    std::vector<uint8_t> white(64 * 4, 0xff);
+    Store(801, { "TGA ", GR_FORMAT_ARGB8888, 8, 8, 1, 0, {}, white });
+    WaitForReads();
+    frames();
+    WaitForReads();
+    frames();
+    EXPECT_EQ(IGrTextureGetModCount(), 0u);
+    EXPECT_FALSE(IGrIdIsResident(DeviceId(), DDI_ID_TEXTURE, Id(copy)));
+    EXPECT_EQ(GrTextureGetFormat(copy), GR_FORMAT_DXT1);
+    for (uint32_t p : Pixels(copy))
+        EXPECT_EQ(p, 0xffffffffu);
+    for (uint32_t p : Pixels(other))
+        EXPECT_EQ(p, blue);
+    for (HGrTexture t : { copy, solid, other })
+        HandleClose(t);
 }
