@@ -564,3 +564,30 @@ TEST_F(GrTextureArchiveTest, AConvertingCopyOfAFileNotYetThereTakesTheFileWhenIt
     for (HGrTexture t : { copy, solid, other })
         HandleClose(t);
 }
+
+// A blit whose formats and flags no blitter joins (here a blend keeping
+// the colours from ARGB 8888 into DXT5), queued while the source file is
+// not yet there, is left out with its log line when the file comes.
+TEST_F(GrTextureArchiveTest, ABlitNoBlitterJoinsIsLeftOutWithItsLogLine) {
+    HGrTexture source = GrTextureCreateFromFile(IdPath(802).c_str(), 0);
+    HGrTexture dest = GrTextureCreateModifiable(GR_FORMAT_DXT5, { 4, 4 }, 0, 0);
+    const uint32_t clear = 0;
+    HGrTexture solid = GrTextureCreateSolid(&clear);
+    GrTextureCopy(dest, { 0, 0 }, solid, 0);
+    GrTextureCopy(dest, { 0, 0 }, source, GR_BLT_ALPHA_BLEND | GR_BLT_PRESERVE_DEST_RGB);
+    HandleClose(source);
+    Store(802, { "TGA ", GR_FORMAT_ARGB8888, 4, 4, 1, 0, {}, std::vector<uint8_t>(64, 0xff) });
+    WaitForReads();
+    CLogCapture log;
+    for (unsigned frame = 0; frame < 24 && IGrTextureGetModCount(); ++frame) {
+        IGrTextureProcessFiles();
+        IGrTextureEndFrame();
+        WaitForReads();
+    }
+    EXPECT_EQ(IGrTextureGetModCount(), 0u);
+    EXPECT_TRUE(log.Contains("ProcessBlt(): no blit from ARGB 8888 to DXT5 with flags 0x5"));
+    for (uint32_t p : Pixels(dest))
+        EXPECT_EQ(p >> 24, 0u);
+    HandleClose(dest);
+    HandleClose(solid);
+}

@@ -153,8 +153,9 @@ unsigned CompositeTabardEmblemX (unsigned resolution) {
 namespace {
 
 // The cape's blends of its mask, pattern and emblem over its base are
-// DXT5 over DXT5 only: whether each of its files' textures is DXT5 (a
-// file of another format, or one without data, is logged).
+// DXT5 over DXT5 only: whether none of its files' textures is of another
+// format (logged). A file whose data is not there yet is blended once it
+// comes, as the textures' queued changes run.
 bool CapeFilesAreDxt5 (const ConstCapeShape & shape, const CompositeCape & cape, unsigned cacheFlags) {
     const uint32_t files[] = {
         shape.baseFile,
@@ -169,12 +170,9 @@ bool CapeFilesAreDxt5 (const ConstCapeShape & shape, const CompositeCape & cape,
         HGrTexture texture = CompositeCacheGetTexture(file, cacheFlags, &pending);
         const uint32_t format = GrTextureGetFormat(texture);
         HandleClose(texture);
-        if (format == GR_FORMAT_DXT5)
+        if (format == GR_FORMAT_DXT5 || format == GR_FORMATS)
             continue;
-        if (format < GR_FORMATS)
-            LogMsg(2, L"Composite: cape texture file %u is %s, not DXT5; no cape is drawn", file, ImgFmtGetName(format));
-        else
-            LogMsg(2, "Composite: cape texture file %u has no data; no cape is drawn", file);
+        LogMsg(2, L"Composite: cape texture file %u is %s, not DXT5; no cape is drawn", file, ImgFmtGetName(format));
         return false;
     }
     return true;
