@@ -141,6 +141,14 @@ bool DecodeImage (unsigned bytes, const void * data, void *** bits, uint32_t * f
     return GrImageLoad(bytes, data, bits, nullptr, format, dims, levels);
 }
 
+// Whether the image layer blits between the formats with the flags, at
+// once or through ARGB 8888 (as its choice of passes does).
+bool BlitExists (uint32_t destFormat, uint32_t sourceFormat, uint32_t bltFlags) {
+    if (ImgBlitterFind(destFormat, sourceFormat, bltFlags))
+        return true;
+    return ImgBlitterFind(GR_FORMAT_ARGB8888, sourceFormat, 0) && ImgBlitterFind(destFormat, GR_FORMAT_ARGB8888, bltFlags);
+}
+
 class CIGrTexture2dData : public CIGrTextureData {
 public:
     void ** m_bits = nullptr;
@@ -681,6 +689,12 @@ public:
             LogMsg(2, "ProcessBlt(): Rectangle entirely outside bounds");
             return;
         }
+        // Formats and flags no blitter joins (a file of another format
+        // than its user blends it as) leave the target as it is.
+        if (!BlitExists(m_format, source.m_format, mod.bltFlags)) {
+            LogMsg(2, L"ProcessBlt(): no blit from %s to %s with flags %#x", ImgFmtGetName(source.m_format), ImgFmtGetName(m_format), mod.bltFlags);
+            return;
+        }
         bool whole = x0 == 0 && y0 == 0 && x1 == sourceDims.x && y1 == sourceDims.y && sourceDims.x == m_dims.x && sourceDims.y == m_dims.y && x == 0 && y == 0;
         bool allocated = false;
         if (!m_bits) {
@@ -882,6 +896,14 @@ unsigned GrTextureSampleAlpha (HGrTexture texture, const float texcoord[2], unsi
     const void * bits = data->GetLevel(level, &format, &dims);
     Coord2u c = C2(dims);
     return ImgSampleAlpha(bits, format, &c, texcoord);
+}
+
+uint32_t GrTextureGetFormat (HGrTexture texture) {
+    CIGrTexture2dData * data = DataOf(IGrTextureFromHandle(texture));
+    data->MakeReady(nullptr);
+    if (!data->m_valid || !data->m_ready)
+        return GR_FORMATS;
+    return data->m_format;
 }
 
 void IGrTextureProcessFiles () {

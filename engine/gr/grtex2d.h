@@ -51,6 +51,10 @@ void GrTextureSetRenderTargetInfo (HGrTexture texture, const GrDims & dims, uint
 // The alpha (0..255) at a texture coordinate of a level (past the last:
 // the last), once the data is there.
 unsigned GrTextureSampleAlpha (HGrTexture texture, const float texcoord[2], unsigned level);
+// The pixel format of a texture's data, a file still loading read first
+// (as drawing it would); GR_FORMATS while its file is not there yet, and
+// for a file that failed.
+uint32_t GrTextureGetFormat (HGrTexture texture);
 
 // Copies the source rectangle {x0, y0, x1, y1} of a source level to a
 // point of a modifiable texture.

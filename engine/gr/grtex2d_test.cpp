@@ -1,3 +1,4 @@
+#include "engine/gr/grbuild.h"
 #include "engine/gr/grdev.h"
 #include "engine/gr/grimage.h"
 #include "engine/gr/grlocal.h"
@@ -474,4 +475,119 @@ TEST_F(GrTexture2dTest, ABlitKeepingTheColoursOfACopyOfAFileStillLoadingRunsOnce
     }
     ASSERT_EQ(pixels[1].size(), 16u);
     EXPECT_EQ(pixels[0], pixels[1]);
+}
+
+// A texture tells the format of its data: a file still loading is read
+// first; a file that failed has none; a modifiable copy of a file has the
+// file's.
+TEST_F(GrTexture2dTest, TheFormatIsTheDataOnesOnceThere) {
+    const std::vector<uint8_t> block(16, 0xff);
+    std::wstring argb = WriteFile(L"FormatArgb.tga", { "TGA ", GR_FORMAT_ARGB8888, 4, 4, 1, 0, {}, Argb(16, 0) });
+    std::wstring dxt5 = WriteFile(L"FormatDxt5.dds", { "DDS ", GR_FORMAT_DXT5, 4, 4, 1, 0, {}, block });
+    std::wstring junk = WriteFile(L"FormatJunk.tga", { "JUNK", GR_FORMAT_ARGB8888, 4, 4, 1, 0, {}, Argb(16, 0) });
+    struct Case {
+        const std::wstring * path;
+        uint32_t flags;
+        uint32_t format;
+    };
+    const Case cases[] = {
+        { &argb, 0, GR_FORMAT_ARGB8888 },
+        { &dxt5, 0, GR_FORMAT_DXT5 },
+        { &dxt5, GR_TEXTURE_ENABLE_MODIFICATION, GR_FORMAT_DXT5 },
+        { &junk, 0, GR_FORMATS },
+    };
+    for (const Case & c : cases) {
+        CLogCapture log;
+        HGrTexture texture = GrTextureCreateFromFile(c.path->c_str(), c.flags);
+        HGrTexture copy = (c.flags & GR_TEXTURE_ENABLE_MODIFICATION) ? GrTextureDuplicate(texture) : nullptr;
+        EXPECT_EQ(GrTextureGetFormat(texture), c.format) << Narrow(*c.path);
+        if (copy) {
+            EXPECT_EQ(GrTextureGetFormat(copy), c.format);
+            HandleClose(copy);
+        }
+        HandleClose(texture);
+    }
+    HGrTexture empty = GrTextureCreateModifiable(GR_FORMAT_DXT1, { 8, 8 }, 0, 0);
+    EXPECT_EQ(GrTextureGetFormat(empty), GR_FORMAT_DXT1);
+    HandleClose(empty);
+}
+
+// A file not yet in the archive has no format until its data comes.
+TEST_F(GrTextureArchiveTest, AFileNotYetThereHasNoFormat) {
+    HGrTexture texture = GrTextureCreateFromFile(IdPath(701).c_str(), 0);
+    EXPECT_EQ(GrTextureGetFormat(texture), GR_FORMATS);
+    Store(701, { "TGA ", GR_FORMAT_ARGB8888, 4, 4, 1, 0, {}, Argb(16, 0) });
+    WaitForReads();
+    EXPECT_EQ(GrTextureGetFormat(texture), GR_FORMAT_ARGB8888);
+    HandleClose(texture);
+}
+
+// The icon cache's copy: a modifiable DXT1 copy of a file that is not yet
+// in the archive, the file's handle closed at once; meanwhile another
+// texture's changes run. Each texture ends with its own texels.
+TEST_F(GrTextureArchiveTest, AConvertingCopyOfAFileNotYetThereTakesTheFileWhenItComes) {
+    HGrTexture file = GrTextureCreateFromFile(IdPath(801).c_str(), 0x30);
+    HGrTexture copy = GrTextureCreateModifiable(GR_FORMAT_DXT1, { 8, 8 }, 0, 0x30);
+    GrTextureCopy(copy, { 0, 0 }, file, 0);
+    HandleClose(file);
+    const uint32_t blue = 0xff0000ff;
+    HGrTexture solid = GrTextureCreateSolid(&blue);
+    HGrTexture other = GrTextureCreateModifiable(GR_FORMAT_ARGB8888, { 4, 4 }, 0, 0);
+    auto frames = [] {
+        for (unsigned frame = 0; frame < 12; ++frame) {
+            IGrTextureProcessFiles();
+            IGrTextureEndFrame();
+        }
+    };
+    frames();
+    // The device builds the copy before the file is there, and must
+    // build it again once it has the file's texels.
+    GrDims dims{};
+    unsigned levels = 0;
+    uint32_t flags = 0;
+    Info(copy, &dims, &levels, &flags);
+    DdiIdSetResident(DeviceId(), DDI_ID_TEXTURE, Id(copy));
+    GrTextureCopy(other, { 0, 0 }, solid, 0);
+    std::vector<uint8_t> white(64 * 4, 0xff);
+    Store(801, { "TGA ", GR_FORMAT_ARGB8888, 8, 8, 1, 0, {}, white });
+    WaitForReads();
+    frames();
+    WaitForReads();
+    frames();
+    EXPECT_EQ(IGrTextureGetModCount(), 0u);
+    EXPECT_FALSE(IGrIdIsResident(DeviceId(), DDI_ID_TEXTURE, Id(copy)));
+    EXPECT_EQ(GrTextureGetFormat(copy), GR_FORMAT_DXT1);
+    for (uint32_t p : Pixels(copy))
+        EXPECT_EQ(p, 0xffffffffu);
+    for (uint32_t p : Pixels(other))
+        EXPECT_EQ(p, blue);
+    for (HGrTexture t : { copy, solid, other })
+        HandleClose(t);
+}
+
+// A blit whose formats and flags no blitter joins (here a blend keeping
+// the colours from ARGB 8888 into DXT5), queued while the source file is
+// not yet there, is left out with its log line when the file comes.
+TEST_F(GrTextureArchiveTest, ABlitNoBlitterJoinsIsLeftOutWithItsLogLine) {
+    HGrTexture source = GrTextureCreateFromFile(IdPath(802).c_str(), 0);
+    HGrTexture dest = GrTextureCreateModifiable(GR_FORMAT_DXT5, { 4, 4 }, 0, 0);
+    const uint32_t clear = 0;
+    HGrTexture solid = GrTextureCreateSolid(&clear);
+    GrTextureCopy(dest, { 0, 0 }, solid, 0);
+    GrTextureCopy(dest, { 0, 0 }, source, GR_BLT_ALPHA_BLEND | GR_BLT_PRESERVE_DEST_RGB);
+    HandleClose(source);
+    Store(802, { "TGA ", GR_FORMAT_ARGB8888, 4, 4, 1, 0, {}, std::vector<uint8_t>(64, 0xff) });
+    WaitForReads();
+    CLogCapture log;
+    for (unsigned frame = 0; frame < 24 && IGrTextureGetModCount(); ++frame) {
+        IGrTextureProcessFiles();
+        IGrTextureEndFrame();
+        WaitForReads();
+    }
+    EXPECT_EQ(IGrTextureGetModCount(), 0u);
+    EXPECT_TRUE(log.Contains("ProcessBlt(): no blit from ARGB 8888 to DXT5 with flags 0x5"));
+    for (uint32_t p : Pixels(dest))
+        EXPECT_EQ(p >> 24, 0u);
+    HandleClose(dest);
+    HandleClose(solid);
 }

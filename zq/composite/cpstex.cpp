@@ -150,10 +150,42 @@ unsigned CompositeTabardEmblemX (unsigned resolution) {
     return (((2 * width / 3) & ~3u) - 64) / ScaleOf(resolution);
 }
 
+namespace {
+
+// The cape's blends of its mask, pattern and emblem over its base are
+// DXT5 over DXT5 only: whether none of its files' textures is of another
+// format (logged). A file whose data is not there yet is blended once it
+// comes, as the textures' queued changes run.
+bool CapeFilesAreDxt5 (const ConstCapeShape & shape, const CompositeCape & cape, unsigned cacheFlags) {
+    const uint32_t files[] = {
+        shape.baseFile,
+        ConstGuildCapeGetMask(cape.maskId),
+        cape.patternPreset && cape.patternPreset <= COMPOSITE_PATTERN_PRESETS ? shape.patternFile : 0,
+        ConstGuildEmblemGet(cape.emblemId),
+    };
+    for (const uint32_t file : files) {
+        if (!file)
+            continue;
+        bool pending = false;
+        HGrTexture texture = CompositeCacheGetTexture(file, cacheFlags, &pending);
+        const uint32_t format = GrTextureGetFormat(texture);
+        HandleClose(texture);
+        if (format == GR_FORMAT_DXT5 || format == GR_FORMATS)
+            continue;
+        LogMsg(2, L"Composite: cape texture file %u is %s, not DXT5; no cape is drawn", file, ImgFmtGetName(format));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void CompositeBuildTabardTexture (HGrTexture target, unsigned resolution, unsigned teamColorId, const CompositeCape * cape) {
     const unsigned cacheFlags = resolution == 1 ? 3 : 0;
     bool pending = false;
     const ConstCapeShape & shape = ConstGuildCapeGetShape(cape ? cape->shapeId : 0);
+    if (cape && !CapeFilesAreDxt5(shape, *cape, cacheFlags))
+        return;
     HGrTexture base = CompositeCacheGetTexture(shape.baseFile, cacheFlags, &pending);
     GrTextureCopy(target, { 0, 0 }, base, 0);
     Adjust(target, teamColorId ? ConstColorGetTeamColorAdjust(teamColorId) : cape ? ConstColorUnpackGuild(cape->color1)

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace cpstest;
 
 namespace {
@@ -334,4 +336,40 @@ TEST_F(CompositeTex, TabardOfTeamColourAndCape) {
     EXPECT_EQ(CountLines(lines, L"pattern preset 14"), 1u);
     HandleClose(tabard);
     HandleClose(fresh);
+}
+
+// A cape file of a format its blends do not take (the file server's to
+// choose) is refused with its log line: no cape, and no assertion. A file
+// not there yet is no reason to refuse.
+TEST_F(CompositeTex, ACapeFileNotDxt5DrawsNoCape) {
+    const ConstCapeShape & shape = ConstGuildCapeGetShape(2);
+    ASSERT_TRUE(WriteTexture(shape.baseFile, 256, 128, GREY, 1, 0, GR_FORMAT_DXT5));
+    ASSERT_TRUE(WriteTexture(ConstGuildEmblemGet(6), 64, 64, 0xffffffff, 1, 0, GR_FORMAT_ARGB8888));
+    ASSERT_TRUE(WriteTexture(ConstGuildEmblemGet(7), 64, 64, 0xffffffff, 1, 0, GR_FORMAT_DXT1));
+    struct Case {
+        uint32_t emblem;
+        const wchar_t * line; // null: drawn
+    };
+    const Case cases[] = {
+        { 6, L"is ARGB 8888, not DXT5; no cape is drawn" },
+        { 7, L"is DXT1, not DXT5; no cape is drawn" },
+        { 8, nullptr },
+    };
+    for (const Case & c : cases) {
+        const CompositeCape cape = { 0, 0, 0x9c000000, 2, 0, c.emblem, 0 };
+        HGrTexture tabard = CompositeTextureCreate(2, 0, GR_TEXTURE_ENABLE_MODIFICATION);
+        const std::vector<std::wstring> lines = LogLines([&] {
+            CompositeBuildTabardTexture(tabard, 0, 0, &cape);
+            (void)Pixels(tabard);
+        });
+        EXPECT_EQ(CountLines(lines, c.line ? c.line : L"no cape is drawn"), c.line ? 1u : 0u) << c.emblem;
+        // Refused: nothing drawn, clear throughout; else the base shows.
+        GrDims dims;
+        const std::vector<uint32_t> p = Pixels(tabard, &dims);
+        if (c.line)
+            EXPECT_TRUE(std::all_of(p.begin(), p.end(), [] (uint32_t v) { return (v >> 24) == 0; })) << c.emblem;
+        else
+            EXPECT_TRUE(Near(At(p, dims, 50, 10) | 0xff000000, GREY));
+        HandleClose(tabard);
+    }
 }

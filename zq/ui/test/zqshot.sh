@@ -277,6 +277,11 @@ zq_shoot () {
     return 0
 }
 
+# Milliseconds as seconds for sleep: 1500 is 1.500.
+zq_shot_ms_seconds () {
+    printf '%d.%03d' $(($1 / 1000)) $(($1 % 1000))
+}
+
 # ZQ_RECORD's picture: taken, checked for its change and words, written
 # as the golden with its difference to the old one beside it.
 zq_shot_record () {
@@ -286,10 +291,18 @@ zq_shot_record () {
     wait=$((seconds / 3))
     [ "$wait" -ge 1 ] || wait=1
     # Each second as the checked run does, so what it does each time (the
-    # pointer resting on a character, say) is in the recorded picture too.
-    for _ in $(seq "$wait"); do
+    # pointer resting on a character, say) is in the recorded picture too;
+    # the wait goes by the clock, so that what runs each second (programs
+    # started of their own) does not lengthen it (a picture taken late
+    # shows a chat line fading that the checked run meets whole).
+    local now end
+    now=$(date +%s%N)
+    end=$((now / 1000000 + wait * 1000))
+    while :; do
         [ -n "${zq_shot_each:-}" ] && "$zq_shot_each"
-        sleep 1
+        now=$(($(date +%s%N) / 1000000))
+        [ "$now" -lt "$end" ] || break
+        sleep "$(zq_shot_ms_seconds $((end - now < 1000 ? end - now : 1000)))"
     done
     if ! zq_shot_take "$taken"; then
         echo "$name: no picture could be taken to record"
