@@ -25,6 +25,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <set>
 #include <string>
@@ -879,6 +880,80 @@ TEST(ActLogin, TheTerritoryRowAndWhenItIsShown) {
         EXPECT_EQ(ActLoginTerritoryRow(c.language, c.accountTerritory), c.row);
         EXPECT_EQ(ActLoginShowsTerritories(c.installTerritory, c.language), c.shown);
     }
+}
+
+// The data set's forms of the login screen: the dialog's shown children
+// lie inside its client area, none over another, and the room under the
+// lowest is no more than the room over the highest, with the territory
+// row hidden (no empty band at the foot) and shown (its label and list
+// have a place of their own).
+const char s_loginForms[] =
+#include "tools/dataset/dsforms.inc"
+    ;
+bool ReadLoginForms (const wchar_t path[], TArray<uint8_t> * data) {
+    if (wcscmp(path, L"loginforms.ini"))
+        return false;
+    std::wstring text = L"\xFEFF";
+    for (const char * c = s_loginForms; *c; ++c)
+        text += (wchar_t)(unsigned char)*c;
+    data->ArrayAssign(reinterpret_cast<const uint8_t *>(text.c_str()), (unsigned)(text.size() * sizeof(wchar_t)));
+    return true;
+}
+
+TEST_F(Act, TheDataSetsLoginDialogHoldsItsShownRowsWithoutAnEmptyFoot) {
+    In([&] {
+        ProfileSetFileProcs(ReadLoginForms, nullptr);
+        EXPECT_TRUE(FrameLoadForms(L"loginforms.ini"));
+        ProfileSetFileProcs(nullptr, nullptr);
+        const FrameId dialog = ActFrLoginOpenDialog(m_parent, ACT_DLG_LOGIN, 0, nullptr);
+        ASSERT_TRUE(dialog);
+        const int32_t children[] = { ACT_DLG_CHILD_LOGIN, ACT_DLG_CHILD_BTN_LOGIN, ACT_DLG_CHILD_BTN_FORGOT, ACT_DLG_CHILD_BTN_NET_DIAG, ACT_DLG_CHILD_URL_SUPPORT, ACT_DLG_CHILD_TXT_TERRITORY, ACT_DLG_CHILD_DRP_TERRITORY };
+        const unsigned before = TextGetLanguage();
+        for (const unsigned language : { 0u, ACT_LANGUAGE_CHINESE_SIMPLIFIED }) {
+            SCOPED_TRACE(language);
+            ASSERT_TRUE(TextSetLanguage(language));
+            FrameSetLanguage(language, 1);
+            IFrameLayoutPass();
+            const bool territory = language == ACT_LANGUAGE_CHINESE_SIMPLIFIED;
+            EXPECT_EQ(FrameIsShown(FrameGetChild(dialog, ACT_DLG_CHILD_DRP_TERRITORY)), territory);
+            MathVec2 size = {};
+            FrameGetRects(dialog, nullptr, &size, nullptr, nullptr);
+            MathRect margins = {};
+            FrameGetMargins(dialog, &margins);
+            const float width = size.x - margins.x0 - margins.x1, height = size.y - margins.y0 - margins.y1;
+            std::vector<std::pair<int32_t, MathRect>> shown;
+            for (const int32_t id : children) {
+                const FrameId child = FrameGetChild(dialog, id);
+                ASSERT_TRUE(child) << id;
+                if (!FrameIsShown(child))
+                    continue;
+                MathVec2 pos = {}, extent = {};
+                FrameGetRects(child, &pos, &extent, nullptr, nullptr);
+                const MathRect r = { pos.x, pos.y, pos.x + extent.x, pos.y + extent.y };
+                EXPECT_GT(extent.x, 0) << id;
+                EXPECT_GT(extent.y, 0) << id;
+                EXPECT_GE(r.x0, 0) << id;
+                EXPECT_GE(r.y0, 0) << id;
+                EXPECT_LE(r.x1, width) << id;
+                EXPECT_LE(r.y1, height) << id;
+                for (const auto & [other, o] : shown)
+                    EXPECT_FALSE(r.x0 < o.x1 && o.x0 < r.x1 && r.y0 < o.y1 && o.y0 < r.y1) << id << " over " << other;
+                shown.emplace_back(id, r);
+            }
+            EXPECT_EQ(shown.size(), territory ? 7u : 5u);
+            // y grows upward: the foot is the lowest y0, the head the top.
+            float foot = height, head = 0;
+            for (const auto & entry : shown) {
+                foot = std::min(foot, entry.second.y0);
+                head = std::max(head, entry.second.y1);
+            }
+            EXPECT_LE(foot, height - head) << "the room under the lowest row";
+        }
+        EXPECT_TRUE(TextSetLanguage(before));
+        FrameSetLanguage(before, 1);
+        FrameDestroy(dialog);
+        IFrameFormsResetForTest();
+    });
 }
 
 // The dialog's drop list lists the three login territories, hidden where

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Logs in to the loopback servers with Zq.exe as a new user would, by input
 # posted to its window: waits for the login screen, types the account name,
-# Tab, the password and Enter, waits for the character list, selects the
+# Tab, a wrong password and Enter, closes the refusal, types the password
+# and Enter, waits for the character list, selects the
 # first character, opens and closes the account wizard and the
 # character's delete dialog, and plays it (the server answers the
 # request). Then, in
@@ -41,6 +42,7 @@ golden=$7
 out=$8
 account=player@example.test
 password=wintergreen
+wrong_password=hollyhock
 licence_account=licence@example.test
 licence_password=marigold
 card_account=card@example.test
@@ -136,8 +138,16 @@ cat "$here/files.txt" "$here/loginfiles.txt" >"$expected_files"
 
 start_zq 1
 shoot login 20
+# A wrong password first: the server refuses it, and the answer, a box
+# of its own over the form, names the fault and its code. Enter closes
+# it; the account name stays and the password's box, emptied, has the
+# focus, where the right password goes.
 wine uipost.exe type "$account"
 wine uipost.exe key 0x09
+wine uipost.exe type "$wrong_password"
+wine uipost.exe key 0x0D
+shoot login_wrong 20 login
+wine uipost.exe key 0x0D
 wine uipost.exe type "$password"
 wine uipost.exe key 0x0D
 shoot list 20 login
