@@ -326,7 +326,7 @@ if [ -e Halvorik.log ]; then
     head -5 Halvorik.log
 fi
 # Nothing the program wrote holds a password, as text or UTF-16.
-for secret in "$password" "$licence_password" "$card_password"; do
+for secret in "$password" "$licence_password" "$card_password" "$wrong_password"; do
     utf16=$(printf '%s' "$secret" | iconv -t UTF-16LE | od -An -v -tx1 | tr -d ' \n')
     for f in $(find . -type f ! -name '*.exe' ! -name accounts.txt); do
         if grep -q "$secret" "$f" || od -An -v -tx1 "$f" | tr -d ' \n' | grep -q "$utf16"; then
