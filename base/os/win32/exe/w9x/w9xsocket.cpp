@@ -37,12 +37,16 @@ constexpr UINT WM_SOCKET_RESUME = WM_USER + 2;
 constexpr UINT SOCKET_MESSAGE_FIRST = 0x8000;
 constexpr UINT SOCKET_MESSAGE_LAST = 0xBFFF;
 constexpr unsigned SEND_GROWTH = 256;
-// After a read that took bytes the thread pauses this long before its next
-// message: the arrivals of a burst (a server sends a message a move) gather
-// in the system's buffer and come with one notice and one receive, where
-// each would wake the thread and cost its calls into the system. Far below
-// a frame, and the game takes what arrived once a frame.
-constexpr DWORD READ_GATHER_MS = 3;
+// After a notice whose reads took a few bytes only, the thread pauses this
+// long before its next message: the small messages of a burst (a server
+// sends a message a move) gather in the system's buffer and come with one
+// notice and one receive, where each would wake the thread and cost its
+// calls into the system. Far below a frame, which takes what arrived. A
+// notice that found more goes on at once: a stream (a file download) is
+// never held up, and a millisecond of even a fast stream fits in the
+// system's buffer.
+constexpr DWORD READ_GATHER_MS = 1;
+constexpr unsigned READ_GATHER_BELOW = 1024;
 // Both parameters of the WM_CLOSE that stops the socket thread.
 constexpr uintptr_t SOCKET_THREAD_STOP = 0x53544F50;
 
@@ -295,9 +299,9 @@ bool Paused (const ExeSocket * object) {
     return (object->flags.load() & FLAG_RECV_PAUSED) != 0;
 }
 
-// Whether a receive took bytes.
-bool Read (ExeSocket * object) {
-    bool took = false;
+// The bytes the receives took.
+unsigned Read (ExeSocket * object) {
+    unsigned took = 0;
     for (;;) {
         if (Paused(object))
             return took;
@@ -307,7 +311,7 @@ bool Read (ExeSocket * object) {
             return took;
         if (n <= 0)
             break;
-        took = true;
+        took += (unsigned)n;
         object->recvBytes += (unsigned)n;
         SocketDataInfo info = { 0, 0, object->recvBuffer, object->recvBytes, 0 };
         unsigned result = object->notifyProc(object, NOTIFY_SOCKET_DATA, &info, &object->userValue);
@@ -365,10 +369,12 @@ LRESULT CALLBACK SelectWindowProc (HWND window, UINT message, WPARAM wParam, LPA
         if (!object)
             return 0;
         switch (WSAGETSELECTEVENT(lParam)) {
-            case FD_READ:
-                if (Read(object))
+            case FD_READ: {
+                const unsigned took = Read(object);
+                if (took && took < READ_GATHER_BELOW)
                     Sleep(READ_GATHER_MS);
                 break;
+            }
             case FD_WRITE:
                 Write(object);
                 break;
