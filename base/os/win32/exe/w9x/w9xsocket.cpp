@@ -37,6 +37,16 @@ constexpr UINT WM_SOCKET_RESUME = WM_USER + 2;
 constexpr UINT SOCKET_MESSAGE_FIRST = 0x8000;
 constexpr UINT SOCKET_MESSAGE_LAST = 0xBFFF;
 constexpr unsigned SEND_GROWTH = 256;
+// After a notice whose reads took a few bytes only, the thread pauses this
+// long before its next message: the small messages of a burst (a server
+// sends a message a move) gather in the system's buffer and come with one
+// notice and one receive, where each would wake the thread and cost its
+// calls into the system. Far below a frame, which takes what arrived. A
+// notice that found more goes on at once: a stream (a file download) is
+// never held up, and a millisecond of even a fast stream fits in the
+// system's buffer.
+constexpr DWORD READ_GATHER_MS = 1;
+constexpr unsigned READ_GATHER_BELOW = 1024;
 // Both parameters of the WM_CLOSE that stops the socket thread.
 constexpr uintptr_t SOCKET_THREAD_STOP = 0x53544F50;
 
@@ -289,16 +299,19 @@ bool Paused (const ExeSocket * object) {
     return (object->flags.load() & FLAG_RECV_PAUSED) != 0;
 }
 
-void Read (ExeSocket * object) {
+// The bytes the receives took.
+unsigned Read (ExeSocket * object) {
+    unsigned took = 0;
     for (;;) {
         if (Paused(object))
-            return;
+            return took;
         const int room = (int)(SOCKET_RECV_BUFFER_BYTES - object->recvBytes);
         int n = recv(object->sock, (char *)object->recvBuffer + object->recvBytes, room, 0);
         if (n == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK)
-            return;
+            return took;
         if (n <= 0)
             break;
+        took += (unsigned)n;
         object->recvBytes += (unsigned)n;
         SocketDataInfo info = { 0, 0, object->recvBuffer, object->recvBytes, 0 };
         unsigned result = object->notifyProc(object, NOTIFY_SOCKET_DATA, &info, &object->userValue);
@@ -310,14 +323,14 @@ void Read (ExeSocket * object) {
         }
         if (!result) {
             ShutDown(object);
-            return;
+            return took;
         }
         // A read short of the room took all the system held: the next
         // bytes come with their own read notice (each receive re-arms it),
         // so a second receive here would only be told to wait, one more
         // call into the system for each notice.
         if (n < room)
-            return;
+            return took;
     }
     ShutDown(object);
     PostCloseEvent(object);
@@ -325,6 +338,7 @@ void Read (ExeSocket * object) {
         ConnectCheck(object);
     else
         ClosePath(object);
+    return took;
 }
 
 LRESULT CALLBACK SelectWindowProc (HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -355,9 +369,12 @@ LRESULT CALLBACK SelectWindowProc (HWND window, UINT message, WPARAM wParam, LPA
         if (!object)
             return 0;
         switch (WSAGETSELECTEVENT(lParam)) {
-            case FD_READ:
-                Read(object);
+            case FD_READ: {
+                const unsigned took = Read(object);
+                if (took && took < READ_GATHER_BELOW)
+                    Sleep(READ_GATHER_MS);
                 break;
+            }
             case FD_WRITE:
                 Write(object);
                 break;
