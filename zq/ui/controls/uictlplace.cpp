@@ -19,10 +19,11 @@ constexpr uint32_t BASE_FLAGS = 0x20;
 constexpr uint32_t DASHES = 0x0f0f0f0f;
 constexpr uint32_t SOLID = 0xffffffff;
 constexpr float HANDLE = 4;
-// Above the windows among its siblings, with their children: the outline
-// and its title show over the window they stand for, and the pointer
-// grabs the outline wherever the window has a control.
-constexpr int32_t FRAME_LAYER_OVER_WINDOWS = 1;
+// Above the windows among its siblings, whatever their layers, with
+// their children: the outline and its title show over the window they
+// stand for, and the pointer grabs the outline wherever the window has a
+// control.
+constexpr int32_t FRAME_LAYER_OVER_WINDOWS = 0x7fff;
 constexpr uint32_t KEY_DOWN = 28;
 constexpr uint32_t KEY_LEFT = 29;
 constexpr uint32_t KEY_RIGHT = 30;
