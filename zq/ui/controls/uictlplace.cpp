@@ -19,6 +19,11 @@ constexpr uint32_t BASE_FLAGS = 0x20;
 constexpr uint32_t DASHES = 0x0f0f0f0f;
 constexpr uint32_t SOLID = 0xffffffff;
 constexpr float HANDLE = 4;
+// Above the windows among its siblings, whatever their layers, with
+// their children: the outline and its title show over the window they
+// stand for, and the pointer grabs the outline wherever the window has a
+// control.
+constexpr int32_t FRAME_LAYER_OVER_WINDOWS = 0x7fff;
 constexpr uint32_t KEY_DOWN = 28;
 constexpr uint32_t KEY_LEFT = 29;
 constexpr uint32_t KEY_RIGHT = 30;
@@ -241,6 +246,7 @@ int32_t UiCtlPlaceProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             p->m_pref = create->pref;
             PrefGetWindow(p->m_pref, &p->m_saved);
             *hdr.param = p;
+            FrameSetLayer(frameId, FRAME_LAYER_OVER_WINDOWS);
             Follow(p);
             FrameSubscribe(frameId, UI_MSG_CUSTOMIZE_END);
             FrameSubscribe(frameId, UI_MSG_CUSTOMIZE_SHOW);

@@ -239,6 +239,33 @@ TEST_F(Placement, DrawsTheTargetAndItsHandlesWithTheFocus) {
     EXPECT_EQ(Layer(place, 0).Count(), 10u);
 }
 
+// A window's controls sit a level deeper than the window: the outline
+// stands over them too, for the pointer as for drawing, also over a
+// window made after it and one of a higher layer.
+TEST_F(Placement, StandsOverTheWindowsControls) {
+    Target();
+    const FrameId control = Create(m_target, 0, 1, ParentProc, nullptr, { 0, 0, 200, 100 });
+    FrameId place = Place();
+    const FrameId later = Create(m_parent, 0, 7, ParentProc, nullptr, { 40, 50, 300, 200 });
+    Create(later, 0, 1, ParentProc, nullptr, { 0, 0, 260, 150 });
+    const FrameId raised = Create(m_parent, 0, 8, ParentProc, nullptr, { 60, 70, 120, 120 });
+    const FrameId raisedControl = Create(raised, 0, 1, ParentProc, nullptr, { 0, 0, 60, 50 });
+    In([&] { FrameSetLayer(raised, 9); });
+    Pass();
+    // A press there takes hold of the outline (its move part), not of the
+    // control.
+    Click(control, 20, 20);
+    In([&] { EXPECT_TRUE(FrameHasFocus(place)); });
+    uint32_t placeIndex = 0, controlIndex = 0, raisedIndex = 0;
+    In([&] {
+        placeIndex = IFrameLookup(place)->cacheIndex;
+        controlIndex = IFrameLookup(control)->cacheIndex;
+        raisedIndex = IFrameLookup(raisedControl)->cacheIndex;
+    });
+    EXPECT_GT(placeIndex, controlIndex);
+    EXPECT_GT(placeIndex, raisedIndex);
+}
+
 TEST_F(Placement, TheCustomisationDialogShowsHidesAndEndsIt) {
     Target();
     FrameId place = Place();

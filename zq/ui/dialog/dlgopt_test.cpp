@@ -1319,6 +1319,37 @@ TEST_F(GraphicsPage, TheAdvancedPageChangesOnlyWhatItsControlsMark) {
     });
 }
 
+// Each detail list holds its choices, each with its value, and shows one
+// of them: none is an empty list of one blank row. (Their words are read
+// back from the login run's pictures of the page.)
+TEST_F(GraphicsPage, TheDetailListsHoldTheirChoices) {
+    struct Case {
+        int32_t list;
+        std::vector<uint32_t> values;
+    };
+    const Case cases[] = {
+        { 15, { 1, 2, 3 } },
+        { 16, { 0, 1, 2, 3 } },
+        { 17, { 2, 1, 0 } },
+        { 18, { 0, 1, 2, 3, 4 } },
+        { 19, { 1, 2, 3 } },
+        { 20, { 0, 1, 2, 3 } },
+    };
+    Open();
+    In([&] {
+        for (const Case & c : cases) {
+            SCOPED_TRACE(c.list);
+            const FrameId list = Advanced(c.list);
+            ASSERT_TRUE(list);
+            std::vector<uint32_t> values;
+            for (uint32_t i = 0; i < CtlDropListGetCount(list); ++i)
+                values.push_back(CtlDropListGetItemData(list, i));
+            EXPECT_EQ(values, c.values);
+            EXPECT_LT(CtlDropListGetSelection(list), CtlDropListGetCount(list));
+        }
+    });
+}
+
 TEST_F(GraphicsPage, AFrameRateOnTheCommandLineLocksTheList) {
     CommandLine(L"-fps 30");
     Open();

@@ -321,6 +321,54 @@ wine uipost.exe click 692 99
 await "^netsrv: play $new_character answered 0" 2
 stop_zq
 
+# The options from the login screen's button: the Graphics page scrolled
+# down to its detail lists, each showing its choice, then the shader and
+# the frame rate lists opened, each listing its choices; Escape closes a
+# list, then the dialog. The new character then plays, and in the world
+# the options' Interface page lists the game's windows, with the dialog
+# dragged up to the window's top edge: the outlines of the windows at the
+# bottom and their titles show below it, over the windows; the key closes
+# it again.
+start_zq 6
+shoot login 20
+wine uipost.exe click 728 575
+sleep 2
+wine uipost.exe click 272 121
+sleep 2
+wine uipost.exe drag 626 250 626 374
+shoot options_graphics 20 login
+wine uipost.exe click 440 307
+shoot options_shaders 20 options_graphics
+wine uipost.exe key 0x1B
+wine uipost.exe click 440 344
+shoot options_fps 20 options_graphics
+wine uipost.exe key 0x1B
+wine uipost.exe key 0x1B
+shoot login 20
+wine uipost.exe type "$new_account"
+wine uipost.exe key 0x09
+wine uipost.exe type "$new_password"
+wine uipost.exe key 0x0D
+shoot created_again 20 login
+wine uipost.exe click 340 483
+shoot created_selected 20 created_again
+wine uipost.exe click 692 99
+await "^netsrv: play $new_character answered 0" 3
+# The pointer over the start menu button, where the creation run's Create
+# left it in its picture of the world.
+wine uipost.exe move 710 565
+shoot created 20 created_selected
+wine uipost.exe key 0x7A
+sleep 2
+wine uipost.exe click 452 121
+sleep 2
+wine uipost.exe drag 300 75 300 8
+shoot options_interface 20 created
+wine uipost.exe move 710 565
+wine uipost.exe key 0x7A
+shoot created 20 options_interface
+stop_zq
+
 if [ -e Halvorik.log ]; then
     echo "Zq.exe wrote a crash log:"
     head -5 Halvorik.log
