@@ -625,9 +625,12 @@ uint32_t StoreTopBarTexel (unsigned, unsigned y) {
     return Mix(EDGE_DIM, FIELD, y, 8) & 0xC0FFFFFFu;
 }
 
-// The underline (the cell 256 by 29 at (0, 3)): a gold line at its foot.
+// The category strip's rule (the whole art over the strip, as high as its
+// tabs): a gold line at its foot, under the tabs' discs and labels, which
+// stand centred in the strip; a line higher up would run through the
+// labels. The underline's cell (256 by 29 at (0, 3)) holds none of it.
 uint32_t StoreUnderlineTexel (unsigned, unsigned y) {
-    return y >= 28 && y < 30 ? GOLD : CLEAR;
+    return y >= 60 && y < 62 ? GOLD : CLEAR;
 }
 
 // The cart row's mark: a gold dot.

@@ -61,6 +61,10 @@ std::string FormFile () {
 // of those (a region's variants share their group's texts); a row of
 // dstexts.inc has the last word.
 const wchar_t * const s_storeWords[][2] = { { L"Lantern", L"灯笼" }, { L"Tidewater", L"潮水" }, { L"Ember", L"余烬" }, { L"Frost", L"霜冻" }, { L"Meadow", L"草甸" }, { L"Harbor", L"港湾" }, { L"Thistle", L"蓟草" }, { L"Amber", L"琥珀" }, { L"Willow", L"柳树" }, { L"Granite", L"花岗岩" } };
+// A store description's picture: the image of the file the description's
+// first number names, 256 by 128 at the left (the digits of a file id
+// without a separator, which the image tag would not read).
+constexpr wchar_t STORE_PICTURE_TAG[] = L"<img fileId=[nosep]%num1% size=(256,128) halign=left>";
 const wchar_t * const s_storeThings[][2] = { { L"Cape", L"披风" }, { L"Hood", L"兜帽" }, { L"Boots", L"靴子" }, { L"Pack", L"行囊" }, { L"Banner", L"旗帜" }, { L"Charm", L"护符" }, { L"Mask", L"面具" }, { L"Gloves", L"手套" }, { L"Sash", L"腰带" }, { L"Pet", L"宠物" } };
 
 void AddStoreTexts (std::map<unsigned, std::map<unsigned, std::wstring>> & files, bool chinese) {
@@ -68,7 +72,10 @@ void AddStoreTexts (std::map<unsigned, std::map<unsigned, std::wstring>> & files
     for (unsigned row = 0; row < CONST_STORE_ITEMS; ++row) {
         const unsigned c = chinese ? 1 : 0;
         const std::wstring name = chinese ? std::wstring(s_storeWords[row / 10][c]) + s_storeThings[row % 10][c] : std::wstring(s_storeWords[row / 10][c]) + L" " + s_storeThings[row % 10][c];
-        const std::wstring texts[3] = { name, chinese ? L"商城物品" : L"From the store", chinese ? name + L"，供你的角色穿戴与收藏。" : L"The " + name + L", for your characters to wear and keep." };
+        // The description opens with the product's picture (its file 1,
+        // the description's first number) at the size the data set draws
+        // it, the words beside it.
+        const std::wstring texts[3] = { name, chinese ? L"商城物品" : L"From the store", std::wstring(STORE_PICTURE_TAG) + (chinese ? name + L"，供你的角色穿戴与收藏。" : L"The " + name + L", for your characters to wear and keep.") };
         const ConstStoreItem & item = ConstStoreGetItem(row);
         const uint32_t ids[3] = { item.nameText, item.subtitleText, item.descriptionText };
         // A region's variants share their group's texts: the group's first

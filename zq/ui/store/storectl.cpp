@@ -173,7 +173,10 @@ public:
         const float side = MathMin(m.width, m.height);
         const bool left = List() == 0 || List() == 4;
         FrameMarginsConsume(side, left ? FRAME_MARGINS_LEFT : FRAME_MARGINS_RIGHT, &area);
-        FrameMarginsPlace(label, FRAME_MARGINS_FILL_WIDTH | FRAME_MARGINS_FILL_HEIGHT, &area, nullptr);
+        // The label keeps its own line's height, centred on the square's
+        // middle: a bar taller than the line (the category tabs') would
+        // otherwise show it at the top, above the rule the square sits on.
+        FrameMarginsPlace(label, FRAME_MARGINS_FILL_WIDTH | FRAME_MARGINS_CENTER, &area, nullptr);
     }
 
     static bool Private (const FrameMsgHdr & hdr, void * msg, void * result, int32_t *) {
@@ -306,7 +309,7 @@ public:
     void OnLayout (const FrameMsgLayout & m) override {
         MathRect area = { 5, 5, m.width - 5, m.height - 5 };
         if (const FrameId text = FrameGetChild(m_frameId, 0))
-            FrameMarginsPlace(text, FRAME_MARGINS_FILL_WIDTH | FRAME_MARGINS_FILL_HEIGHT, &area, nullptr);
+            FrameMarginsPlace(text, FRAME_MARGINS_FILL_WIDTH | FRAME_MARGINS_CENTER, &area, nullptr);
     }
     void OnMeasure (const FrameMsgMeasure & m) override { *m.size = { 128, 128 }; }
 };

@@ -5,7 +5,10 @@
 
 #include "zq/ui/uitest.h"
 
+#include "base/rtl/exe/filetestutil.h"
+
 #include "engine/controls/ctl.h"
+#include "engine/frame/frlocal.h"
 #include "engine/text/text.h"
 #include "zq/ui/controls/uictl.h"
 
@@ -85,6 +88,33 @@ TEST_F(StoreControls, TabLookGlowAndClick) {
             StoreTabState s = {};
             FrameSendMessage(tab, STORE_TAB_MSG_GET_STATE, nullptr, &s);
             EXPECT_EQ(s.list, l.list) << l.style;
+            FrameDestroy(tab);
+        });
+    }
+}
+
+// In a bar taller than its line (the category tabs are 32 high) the label
+// stands beside the square, centred on its height, for either end.
+TEST_F(StoreControls, TabLabelCentredBesideItsSquare) {
+    CFileTestDir dir{ L"zq-storetab" };
+    In([&] { uitest::UseTexts(dir.Path(L"tab.dat"), { { 32943, L"Extras" } }); });
+    for (const uint32_t style : { 0x10300u, 0x2300u }) {
+        In([&] {
+            const FrameId tab = FrameCreate(UiGetRootFrame(), style, 5, StoreTabProc, const_cast<wchar_t *>(TextEncode(32943)), nullptr);
+            FrameSetRect(tab, { 0, 0 }, { 160, 32 });
+        });
+        Settle();
+        Advance(16);
+        In([&] {
+            const FrameId tab = FrameGetChild(UiGetRootFrame(), 5);
+            IFrameLayoutPass();
+            MathVec2 pos = {}, size = {};
+            FrameGetRects(FrameGetChild(tab, 0), &pos, &size, nullptr, nullptr);
+            EXPECT_GT(size.y, 0) << style;
+            EXPECT_LT(size.y, 32) << style;
+            EXPECT_NEAR(pos.y + size.y / 2, 16, 0.5f) << style;
+            EXPECT_NEAR(size.x, 160 - 32, 0.01f) << style;
+            EXPECT_NEAR(pos.x, style & 0x10000 ? 32 : 0, 0.01f) << style;
             FrameDestroy(tab);
         });
     }

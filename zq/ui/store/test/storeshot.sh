@@ -88,7 +88,7 @@ shoot store 20
 wine uipost.exe click 400 200
 sleep 2
 shoot store_product 10 store
-wine uipost.exe click 720 158
+wine uipost.exe click 720 259
 sleep 2
 shoot store_cart 10 store_product
 wine uipost.exe click 749 428
