@@ -597,8 +597,6 @@ post key 0x42
 post drag "$bag_staff_x" "$bag_cell_y" "$trade_cart_x" "$trade_cart_y"
 post key 0x42
 post click "$trade_gold_x" "$trade_gold_y"
-post key 0x23
-post key 0x08
 post type 100
 post click "$trade_submit_x" "$trade_submit_y"
 post move 100 560
