@@ -9,6 +9,7 @@
 #include "engine/gr/writer/grwriter.h"
 #include "zq/ui/char/uichselect.h"
 #include "zq/ui/controls/uictl.h"
+#include "zq/ui/game/gmdoll.h"
 #include "zq/ui/uiart.h"
 
 #include <cmath>
@@ -98,6 +99,10 @@ const Art s_boxes[] = {
     { UI_ART_CHECK_ACTIVE, 32, 32, { 0, 0, 32, 32, FACE_LIGHT, GOLD, 2 }, true },
     { UI_ART_CHECK_DISABLED, 32, 32, { 0, 0, 32, 32, FACE_DARK, EDGE_DIM, 2 }, false },
     { UI_ART_BG, 32, 32, { 0, 0, 32, 32, 0xC0101828, 0xFF3C4660, 1 }, false },
+    // The frames round an agent's doll, hovered and chosen: their middles
+    // leave the doll seen.
+    { AGENT_DOLL_ART_HOVERED, 64, 64, { 0, 0, 64, 64, CLEAR, EDGE_LIGHT, 2 }, false },
+    { AGENT_DOLL_ART_CHOSEN, 64, 64, { 0, 0, 64, 64, CLEAR, GOLD, 3 }, false },
     { UI_ART_BG_A, 32, 32, { 0, 0, 32, 32, 0xC0182238, 0xFF46506C, 1 }, false },
     { UI_ART_BG_B, 32, 32, { 0, 0, 32, 32, 0xC0202A40, 0xFF505A76, 1 }, false },
     { UI_ART_BG_C, 32, 32, { 0, 0, 32, 32, 0xC0141C2C, 0xFF3C4660, 1 }, false },

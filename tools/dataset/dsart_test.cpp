@@ -9,6 +9,7 @@
 #include "zq/netsrv/gcsrv.h"
 #include "zq/ui/game/controls/colorpick.h"
 #include "zq/ui/game/controls/skillctl.h"
+#include "zq/ui/game/gmdoll.h"
 #include "zq/ui/game/gmgold.h"
 #include "zq/ui/game/inventory/inv.h"
 #include "zq/ui/game/map/worldmaplists.h"
@@ -212,6 +213,34 @@ TEST(DsArt, EverySkillBorderCellFramesAClearInside) {
         if (i % 2 == 1) {
             EXPECT_NE(at(x + 5, y + 28), at(cells[i - 1][0] + 5, cells[i - 1][1] + 28));
         }
+    }
+}
+
+// The frames an agent's doll takes when hovered and chosen (the roster's
+// chosen character): an opaque edge round a clear middle, so that the doll
+// shows through. Without the art the frame drew black over the doll.
+TEST(DsArt, TheAgentDollsFramesLeaveTheDollSeen) {
+    const auto files = WrittenArt();
+    for (const FileId id : { AGENT_DOLL_ART_HOVERED, AGENT_DOLL_ART_CHOSEN }) {
+        SCOPED_TRACE(id);
+        const auto f = files.find(id);
+        ASSERT_NE(f, files.end());
+        const LoadedArt art(f->second);
+        ASSERT_TRUE(art.loaded);
+        ASSERT_EQ(art.format, (uint32_t)GR_FORMAT_ARGB8888);
+        const auto at = [&] (unsigned x, unsigned y) { return art.Texels()[y * art.dims.x + x] >> 24; };
+        const unsigned w = art.dims.x, h = art.dims.y;
+        for (unsigned k = 0; k < w; k += 7) {
+            EXPECT_EQ(at(k, 0), 0xFFu);
+            EXPECT_EQ(at(k, h - 1), 0xFFu);
+        }
+        for (unsigned k = 0; k < h; k += 7) {
+            EXPECT_EQ(at(0, k), 0xFFu);
+            EXPECT_EQ(at(w - 1, k), 0xFFu);
+        }
+        for (unsigned y = h / 3; y < 2 * h / 3; y += 3)
+            for (unsigned x = w / 3; x < 2 * w / 3; x += 3)
+                EXPECT_EQ(at(x, y), 0u);
     }
 }
 

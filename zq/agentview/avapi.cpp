@@ -90,7 +90,11 @@ void SinkRenamed (uint32_t agent) {
     AvCharRefreshName(agent);
 }
 
-const CharViewSink s_viewSink = { SinkCreate, SinkCreateEx, SinkDestroy, SinkEquip, SinkRefresh, SinkFocus, SinkExists, SinkRenamed };
+void SinkProfessions (uint32_t agent, uint8_t primary, uint8_t secondary) {
+    AvCharSetProfessions(agent, primary, secondary);
+}
+
+const CharViewSink s_viewSink = { SinkCreate, SinkCreateEx, SinkDestroy, SinkEquip, SinkRefresh, SinkFocus, SinkExists, SinkRenamed, SinkProfessions };
 
 } // namespace
 

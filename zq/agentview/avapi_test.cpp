@@ -13,6 +13,7 @@
 
 #include "base/rtl/array.h"
 #include "base/rtl/math.h"
+#include "zq/char/cli/charbuild.h"
 #include "zq/char/cli/charcompass.h"
 #include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/missioncli.h"
@@ -156,6 +157,25 @@ TEST_F(Api, WithoutARecordReadersAnswerForNoneAndCommandsLog) {
     AvClearTargets();
     EXPECT_EQ(AvGetManualTarget(), 0u);
     EXPECT_EQ(AvGetHoverAgent(), 0u);
+}
+
+// The professions the character client stores reach the view, which
+// tells of them (the attributes window and the name lines hear it); a view
+// made again (another map) takes the same professions again.
+TEST_F(Api, TheCharacterClientsProfessionsReachTheView) {
+    ASSERT_TRUE(CharCliAgentSetProfessions(7, 3, 5));
+    uint8_t primary = 0, secondary = 0;
+    AvGetProfessions(7, &primary, &secondary);
+    EXPECT_EQ(primary, 3);
+    EXPECT_EQ(secondary, 5);
+    EXPECT_EQ(PostedMsgs(), (std::vector<Posted>{ { UI_MSG_AGENT_PROFESSIONS, 7, 3 << 8 | 5 } }));
+    AvShutdown();
+    AvInitialize();
+    ASSERT_TRUE(CharCliAgentSetProfessions(7, 3, 5));
+    AvGetProfessions(7, &primary, &secondary);
+    EXPECT_EQ(primary, 3);
+    EXPECT_EQ(secondary, 5);
+    CharCliBuildReset();
 }
 
 // The focus on a map marker: the character client must know it; the

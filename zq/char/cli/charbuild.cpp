@@ -162,12 +162,15 @@ bool CharCliAgentSetProfessions (unsigned agentId, unsigned primary, unsigned se
     Build * b = FindOrAdd(agentId);
     if (!b)
         return false;
-    if (b->primary == primary && b->secondary == secondary)
-        return true;
-    b->primary = primary;
-    b->secondary = secondary;
-    UiMsgAgentProfessions msg = { agentId, primary, secondary };
-    FrameBroadcast(UI_MSG_AGENT_PROFESSIONS_CHANGED, &msg, nullptr);
+    if (b->primary != primary || b->secondary != secondary) {
+        b->primary = primary;
+        b->secondary = secondary;
+        UiMsgAgentProfessions msg = { agentId, primary, secondary };
+        FrameBroadcast(UI_MSG_AGENT_PROFESSIONS_CHANGED, &msg, nullptr);
+    }
+    // The agent's view shows them too (the name lines, the attributes).
+    if (const CharViewSink * sink = CharWorldSink(); sink && sink->professions)
+        sink->professions(agentId, (uint8_t)primary, (uint8_t)secondary);
     return true;
 }
 

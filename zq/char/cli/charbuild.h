@@ -28,7 +28,8 @@ struct UiMsgAgentProfessions {
 };
 
 // Professions outside 0..10 are refused, logged; a change broadcasts
-// UI_MSG_AGENT_PROFESSIONS_CHANGED.
+// UI_MSG_AGENT_PROFESSIONS_CHANGED, and the agents' view is told of every
+// one (the view sink's professions).
 bool CharCliAgentSetProfessions (unsigned agentId, unsigned primary, unsigned secondary);
 // Bit p: profession p may be taken as secondary; a change broadcasts
 // UI_MSG_PROFESSION_BITS_CHANGED.

@@ -143,6 +143,7 @@ const CharViewSink s_countingSink = {
     [] (uint32_t) {},
     [] (uint32_t) { return true; },
     [] (uint32_t) { ++s_renames; },
+    nullptr,
 };
 
 // Records that change nothing change nothing; many records for one agent

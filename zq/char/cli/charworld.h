@@ -25,6 +25,9 @@ struct CharViewSink {
     void (*focus)(uint32_t agent);
     bool (*exists)(uint32_t agent);
     void (*renamed)(uint32_t agent); // the display name changed
+    // Every professions record of an agent, with or without a view (null:
+    // not heard): a view made again meanwhile takes them again.
+    void (*professions)(uint32_t agent, uint8_t primary, uint8_t secondary);
 };
 // Installs the sink (null removes it); the sink must outlive its use.
 void CharCliSetViewSink (const CharViewSink * sink);

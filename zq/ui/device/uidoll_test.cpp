@@ -17,6 +17,9 @@
 #include "zq/ui/game/test/gmboxmodel.h"
 #include "zq/ui/ui.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace {
 
 using namespace uidevice;
@@ -140,6 +143,44 @@ TEST_F(AgentWindowsOnDevice, AHenchmansCommander) {
     });
     Settle();
     CheckGolden("agent_commander", Draw(0.0f));
+    In([&] {
+        FrameDestroy(m_window);
+        m_window = 0;
+        HandleClose(box);
+    });
+}
+
+// A roster's doll of the chosen agent: its background colour under the
+// model, the chosen frame round it (the frame's clear middle once drew
+// black over the doll).
+TEST_F(AgentWindowsOnDevice, AChosenDollShowsItsBackground) {
+    Place();
+    StoreArt(AGENT_DOLL_ART_CHOSEN, 64, 64, [] (unsigned x, unsigned y) { return x < 3 || y < 3 || x >= 61 || y >= 61 ? 0xff40c0f0u : 0u; });
+    HModel box = nullptr;
+    In([&] {
+        const MathVec3 at = {};
+        box = ModelCreate(gmtest::BoxIdPath(0x7301).c_str(), &at, MODEL_CREATE_SHOW_AT_ONCE, nullptr);
+        GmTestAgentSetModel(HENCHMAN, box);
+        HideRootChildren();
+        m_window = FrameCreate(UiGetRootFrame(), AGENT_DOLL_STYLE_ENABLE_BACKGROUND | AGENT_DOLL_STYLE_BACKGROUND_CHILD | 0x300, 74, GmAgentDollProc, nullptr, nullptr);
+        FrameSetPos(m_window, { 300, 200 });
+        FrameSetSize(m_window, { 90, 135 });
+        FrameSendMessage(m_window, AGENT_DOLL_MSG_SET_AGENT, reinterpret_cast<void *>((uintptr_t)HENCHMAN), nullptr);
+        const uint32_t preset[2] = { DOLL_PRESET_PORTRAIT, 1 };
+        FrameSendMessage(m_window, AGENT_DOLL_MSG_SET_PRESET, const_cast<uint32_t *>(preset), nullptr);
+        const uint32_t color[2] = { 0xfff0d050, 1 };
+        FrameSendMessage(m_window, AGENT_DOLL_MSG_SET_BACKGROUND, const_cast<uint32_t *>(color), nullptr);
+        FrameSendMessage(m_window, AGENT_DOLL_MSG_SET_OVERLAY_CHOSEN, reinterpret_cast<void *>((uintptr_t)1), nullptr);
+    });
+    Settle();
+    const std::vector<uint32_t> pixels = Draw(0.0f);
+    const auto alike = [] (uint32_t p, uint32_t c) {
+        for (unsigned shift = 0; shift < 24; shift += 8)
+            if (std::abs((int)((p >> shift) & 0xff) - (int)((c >> shift) & 0xff)) > 12)
+                return false;
+        return true;
+    };
+    EXPECT_GT(std::count_if(pixels.begin(), pixels.end(), [&] (uint32_t p) { return alike(p, 0xf0d050); }), 1000) << "the background colour shows";
     In([&] {
         FrameDestroy(m_window);
         m_window = 0;

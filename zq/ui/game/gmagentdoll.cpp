@@ -37,8 +37,10 @@ constexpr uint32_t OVERLAY_MSG_SELECTED = 70;
 constexpr uint32_t OVERLAY_MSG_CHOSEN = 71;
 constexpr uint32_t OVERLAY_FLAG_SELECTED = 0x1;
 constexpr uint32_t OVERLAY_FLAG_CHOSEN = 0x2;
-constexpr uint32_t ART_SELECTED = 257163;
-constexpr uint32_t ART_CHOSEN = 265544;
+// How the frames' art is drawn over the doll.
+constexpr uint32_t OVERLAY_OP_HOVERED = 7;
+constexpr uint32_t OVERLAY_OP_CHOSEN = 7;
+constexpr uint32_t OVERLAY_TEX_FLAGS = 26;
 constexpr uint32_t PART_MASK_PORTRAIT = 0xFFFFFF70;
 constexpr unsigned HERO_ALTERNATIVE_FORM = 16;
 constexpr uint32_t DRAG_GOLD = 4;
@@ -327,11 +329,11 @@ struct Decoration {
     uint32_t flags;
 };
 
-void AddGrid (FrameId frame, const MathRect & client, uint32_t art, uint32_t layer) {
-    wchar_t name[16];
-    swprintf(name, 16, L"%u", art);
+// The art by its file id's path, as every interface art is named, blended
+// over the doll (its clear middle leaves the doll seen).
+void AddGrid (FrameId frame, const MathRect & client, uint32_t art, uint32_t op, uint32_t layer) {
     const MathRect r = { client.x0 - 4, client.y0 - 4, client.x1 + 4, client.y1 + 4 };
-    FrameAddArtGridContentThirds(frame, r, name, { 32, 32 }, 0, 0, layer, nullptr);
+    FrameAddArtGridContentThirds(frame, r, UiArtPath(art).chars, { 32, 32 }, op, OVERLAY_TEX_FLAGS, layer, nullptr);
 }
 
 int32_t OverlayProc (const FrameMsgHdr & hdr, void * msg, void * result) {
@@ -363,9 +365,9 @@ int32_t OverlayProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             if (d && msg) {
                 const auto & u = *static_cast<const FrameMsgUpdateContent *>(msg);
                 if (d->flags & OVERLAY_FLAG_SELECTED)
-                    AddGrid(hdr.frameId, u.client, ART_SELECTED, 0);
+                    AddGrid(hdr.frameId, u.client, AGENT_DOLL_ART_HOVERED, OVERLAY_OP_HOVERED, 0);
                 if (d->flags & OVERLAY_FLAG_CHOSEN)
-                    AddGrid(hdr.frameId, u.client, ART_CHOSEN, 5);
+                    AddGrid(hdr.frameId, u.client, AGENT_DOLL_ART_CHOSEN, OVERLAY_OP_CHOSEN, 5);
             }
             break;
         default:

@@ -130,6 +130,9 @@ int32_t GmDollProc (const FrameMsgHdr & hdr, void * msg, void * result);
 constexpr uint32_t AGENT_DOLL_STYLE_ENABLE_BACKGROUND = 0x1000;
 constexpr uint32_t AGENT_DOLL_STYLE_BACKGROUND_CHILD = 0x2000;
 constexpr uint32_t AGENT_DOLL_STYLE_TOOLTIP = 0x4000;
+// The decoration overlay's frames round the doll: hovered and chosen.
+constexpr uint32_t AGENT_DOLL_ART_HOVERED = 257163;
+constexpr uint32_t AGENT_DOLL_ART_CHOSEN = 265544;
 constexpr int32_t AGENT_DOLL_CHILD_BACKGROUND = 0;
 constexpr int32_t AGENT_DOLL_CHILD_DOLL = 1;
 constexpr int32_t AGENT_DOLL_CHILD_OVERLAY = 2;

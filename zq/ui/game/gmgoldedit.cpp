@@ -148,7 +148,14 @@ void OnEditChanged (GoldEdit * e, int32_t child) {
     if (candidate >= e->minimum && candidate <= e->maximum) {
         const uint32_t old = e->value;
         e->value = (uint32_t)candidate;
-        FrameSetUserData(box, (uint32_t)n);
+        // The box keeps the number as it is shown: a digit typed beside a
+        // lone 0 takes its place, an emptied box shows 0.
+        wchar_t shown[16];
+        StrPrintf(shown, 16, L"%u", (uint32_t)n);
+        if (wcscmp(shown, text))
+            WriteBox(box, (uint32_t)n);
+        else
+            FrameSetUserData(box, (uint32_t)n);
         if (e->value != old)
             Notify(*e, GM_GOLD_EDIT_NOTIFY_VALUE, e->value);
     } else {

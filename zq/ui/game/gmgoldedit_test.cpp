@@ -4,6 +4,7 @@
 #include "zq/ui/uitest.h"
 
 #include "engine/controls/ctl.h"
+#include "engine/event/event.h"
 #include "zq/item/cli/itemcli.h"
 #include "zq/ui/ui.h"
 
@@ -70,6 +71,22 @@ protected:
             FrameNotifyParent(box, CTL_EDIT_NOTIFY_CHANGED, 0, nullptr);
         });
     }
+    // The player's keys into a box with the focus, its cursor at the end
+    // of the text (where a click right of the number leaves it).
+    void Keys (int32_t child, const wchar_t typed[]) {
+        In([&] {
+            const FrameId box = FrameGetChild(m_edit, child);
+            FrameSetFocus(box);
+            const unsigned end = CtlEditGetTextLength(box);
+            CtlEditSetSelection(box, end, end);
+            for (const wchar_t * c = typed; *c; ++c) {
+                const EventKey down = { 50, 0, 0 }, ch = { (uint32_t)*c, 0, 0 };
+                EventRaise(m_context, EVENT_KEY_DOWN, sizeof(down), &down, true, false);
+                EventRaise(m_context, EVENT_CHAR, sizeof(ch), &ch, true, false);
+                EventRaise(m_context, EVENT_KEY_UP, sizeof(down), &down, true, false);
+            }
+        });
+    }
     void Spin (int32_t child, uint32_t code) {
         In([&] { FrameNotifyParent(FrameGetChild(m_edit, child), code, 0, nullptr); });
     }
@@ -96,6 +113,26 @@ TEST_F(GoldEdit, TypedPlatinumKeepsTheGoldPart) {
     EXPECT_EQ(Box(GM_GOLD_EDIT_CHILD_EDIT_GOLD), L"7");
     Type(GM_GOLD_EDIT_CHILD_EDIT_GOLD, L"999");
     EXPECT_EQ(Get(GM_GOLD_EDIT_MSG_GET_VALUE), 12999u);
+}
+
+// A box showing 0 takes the typed digits in place of the 0; a box emptied
+// shows 0 again.
+TEST_F(GoldEdit, TypedDigitsReplaceALoneZero) {
+    Open(0);
+    Send(GM_GOLD_EDIT_MSG_SET_MAX, 50000);
+    EXPECT_EQ(Box(GM_GOLD_EDIT_CHILD_EDIT_GOLD), L"0");
+    Keys(GM_GOLD_EDIT_CHILD_EDIT_GOLD, L"100");
+    EXPECT_EQ(Box(GM_GOLD_EDIT_CHILD_EDIT_GOLD), L"100");
+    EXPECT_EQ(Get(GM_GOLD_EDIT_MSG_GET_VALUE), 100u);
+    Keys(GM_GOLD_EDIT_CHILD_EDIT_PLAT, L"25");
+    EXPECT_EQ(Box(GM_GOLD_EDIT_CHILD_EDIT_PLAT), L"25");
+    EXPECT_EQ(Get(GM_GOLD_EDIT_MSG_GET_VALUE), 25100u);
+    Type(GM_GOLD_EDIT_CHILD_EDIT_GOLD, L"");
+    EXPECT_EQ(Box(GM_GOLD_EDIT_CHILD_EDIT_GOLD), L"0");
+    EXPECT_EQ(Get(GM_GOLD_EDIT_MSG_GET_VALUE), 25000u);
+    Type(GM_GOLD_EDIT_CHILD_EDIT_GOLD, L"007");
+    EXPECT_EQ(Box(GM_GOLD_EDIT_CHILD_EDIT_GOLD), L"7");
+    EXPECT_EQ(Get(GM_GOLD_EDIT_MSG_GET_VALUE), 25007u);
 }
 
 TEST_F(GoldEdit, SpinnersStepWithinTheLimits) {

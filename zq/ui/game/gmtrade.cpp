@@ -502,7 +502,12 @@ bool OnBroadcast (GmTradeInstance * t, uint32_t msgId, const void * msg) {
             }
             break;
         case UI_MSG_TRADE_COMPLETED:
-            OnCompleted(t);
+            // The session's end is an exchange only once this player has
+            // accepted; before that nothing changed hands.
+            if (t->state == TRADE_STATE_ACCEPTED || t->state == TRADE_STATE_LOCKED)
+                OnCompleted(t);
+            else
+                Close(t);
             return false;
         case UI_MSG_TRADE_6: {
             const std::wstring name = PartnerName(*t);

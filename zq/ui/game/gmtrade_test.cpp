@@ -17,12 +17,15 @@
 #include "zq/char/cli/charquest.h"
 #include "zq/char/cli/charskill.h"
 #include "zq/char/cli/charvendor.h"
+#include "zq/comm/comm.h"
 #include "zq/mission/cli/mcconst.h"
 #include "zq/trade/cli/tradecli.h"
 #include "zq/ui/controls/uictl.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 namespace {
@@ -43,8 +46,18 @@ struct Told {
     bool operator== (const Told &) const = default;
 };
 std::vector<Told> s_told;
+// The lines the trade posted to the chat, as the chat gets them.
+std::vector<std::wstring> s_chat;
 
 int32_t HostProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == FRAME_MSG_CREATE)
+        FrameSubscribe(hdr.frameId, UI_MSG_CHAT_TEXT);
+    if (hdr.msgId == UI_MSG_CHAT_TEXT && msg) {
+        const auto & line = *static_cast<const UiMsgChatText *>(msg);
+        if (line.channel == GM_TRADE_CHAT_CHANNEL)
+            s_chat.push_back(line.text ? line.text : L"");
+        return 0;
+    }
     // The frame system's own notifications (below 6) are not recorded.
     if (hdr.msgId == FRAME_MSG_CHILD_NOTIFY && msg && static_cast<const FrameNotify *>(msg)->notifyId >= 6) {
         const auto & n = *static_cast<const FrameNotify *>(msg);
@@ -56,6 +69,12 @@ int32_t HostProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         return 0;
     }
     return FrameDefProc(hdr, msg, result);
+}
+
+// The chat's line that the trade ended.
+std::wstring EndedLine () {
+    const wchar_t * plain = TextEncodePlain(TextEncode(GM_TRADE_TEXT_ENDED), 13, 15, CharCliPlayerGetName);
+    return plain ? plain : L"";
 }
 
 FrameId Slot (FrameId cart, unsigned index) {
@@ -614,9 +633,43 @@ TEST_F(TradeWindow, TheServerLockAndTheCompletion) {
     In([] { ItemCliRemoveItem(1); });
     In([] { EXPECT_EQ(Items(FrameGetChild(Window(), GM_TRADE_CHILD_CART_PLAYER))[0], 1u); });
     s_told.clear();
+    s_chat.clear();
     Server({ TS_MSG_END });
     ASSERT_TRUE(Pump([] { return !Window(); }));
     EXPECT_EQ(s_told, (std::vector<Told>{ { 1, GM_TRADE_NOTIFY_ENDED, 0, 0 } }));
+    // The exchange is told: what came and what went.
+    EXPECT_EQ(s_chat.size(), 2u);
+    In([] { EXPECT_EQ(std::count(s_chat.begin(), s_chat.end(), EndedLine()), 0); });
+}
+
+// The session's end before both sides accepted is no exchange, in
+// whichever state the window stands: it says the trade ended.
+TEST_F(TradeWindow, AnEndBeforeTheAcceptanceIsNoExchange) {
+    for (const uint32_t state : { TRADE_STATE_NONE, TRADE_STATE_COMPOSING, TRADE_STATE_SUBMITTED }) {
+        SCOPED_TRACE(state);
+        Open(state == TRADE_STATE_NONE);
+        if (state == TRADE_STATE_SUBMITTED) {
+            OfferItem(1);
+            Submit();
+        }
+        if (state != TRADE_STATE_NONE)
+            PartnerOffers({ 40 }, 250);
+        ASSERT_EQ(State()[0], state);
+        s_told.clear();
+        s_chat.clear();
+        Server({ TS_MSG_END });
+        ASSERT_TRUE(Pump([] { return !Window(); }));
+        In([] { EXPECT_EQ(s_chat, std::vector<std::wstring>{ EndedLine() }); });
+        if (state == TRADE_STATE_NONE)
+            EXPECT_TRUE(s_told.empty());
+        else
+            EXPECT_EQ(s_told, (std::vector<Told>{ { 1, GM_TRADE_NOTIFY_ENDED, 0, 0 } }));
+        In([] {
+            if (const FrameId h = FrameGetChild(UiGetRootFrame(), HOST))
+                FrameDestroy(h);
+        });
+        ReOpen();
+    }
 }
 
 TEST_F(TradeWindow, ACallTheTradeClientRefusesKeepsTheState) {

@@ -597,8 +597,6 @@ post key 0x42
 post drag "$bag_staff_x" "$bag_cell_y" "$trade_cart_x" "$trade_cart_y"
 post key 0x42
 post click "$trade_gold_x" "$trade_gold_y"
-post key 0x23
-post key 0x08
 post type 100
 post click "$trade_submit_x" "$trade_submit_y"
 post move 100 560
@@ -606,8 +604,8 @@ server "send 0x3 250"
 shoot trade_offered 10 trade_view
 # Cancel ends the trade: the server grants it and the window closes (the
 # chat says the trade ended), the inventory's key closes the inventory;
-# once the window has gone, the server ends the session (were the window
-# still open, it would take the end for a completed exchange). The chat's
+# once the window has gone, the server ends the session (an end before the
+# player accepted says the trade ended, no exchange). The chat's
 # line fades before the view is taken again.
 post click "$trade_cancel_x" "$trade_cancel_y"
 post key 0x49
