@@ -256,15 +256,19 @@ shoot create_profession 20 create_chapter
 wine uipost.exe click 718 567
 shoot create_sex 20 create_profession
 # The female card chosen: the looks page shows her on the stage; back on
-# the sex page the male is chosen again for the pictures after.
+# the sex page (its cards in place again) the male is chosen again for the
+# pictures after.
 wine uipost.exe click 583 315
+shoot create_sex_female 20 create_sex
 wine uipost.exe click 718 567
-shoot create_female 20 create_sex
+shoot create_female 20 create_sex_female
 wine uipost.exe click 80 567
+wine uipost.exe move 583 315
+shoot create_sex_female 20 create_female
 wine uipost.exe click 210 315
 # The appearance page opens with its first picker's cells shown.
 wine uipost.exe click 718 567
-shoot create_appearance 20 create_sex
+shoot create_appearance 20 create_sex_female
 # The skin picker under the pointer: it opens, its cells the character's
 # head and shoulders in each skin colour.
 wine uipost.exe move 600 256
