@@ -265,13 +265,30 @@ wine uipost.exe click 718 567
 shoot create_profession 20 create_chapter
 wine uipost.exe click 718 567
 shoot create_sex 20 create_profession
+# The female card chosen: the looks page shows her on the stage; back on
+# the sex page (its cards in place again) the male is chosen again for the
+# pictures after.
+wine uipost.exe click 583 315
+shoot create_sex_female 20 create_sex
+wine uipost.exe click 718 567
+shoot create_female 20 create_sex_female
+wine uipost.exe click 80 567
+wine uipost.exe move 583 315
+shoot create_sex_female 20 create_female
+wine uipost.exe click 210 315
 # The appearance page opens with its first picker's cells shown.
 wine uipost.exe click 718 567
-shoot create_appearance 20 create_sex
+shoot create_appearance 20 create_sex_female
 # The skin picker under the pointer: it opens, its cells the character's
 # head and shoulders in each skin colour.
 wine uipost.exe move 600 256
 shoot create_skin 20 create_appearance
+# The face picker, then the hair colour picker, under the pointer: their
+# cells the character's head with each face, in each hair colour.
+wine uipost.exe move 640 165
+shoot create_face 20 create_skin
+wine uipost.exe move 150 355
+shoot create_haircolor 20 create_face
 # The height page: the slider's knob at the right edge, level with the
 # character's head, dragged to the bottom: the character at its shortest.
 wine uipost.exe click 718 567
