@@ -11,6 +11,7 @@
 #include "zq/ui/game/controls/skillctl.h"
 #include "zq/ui/game/gmdoll.h"
 #include "zq/ui/game/gmgold.h"
+#include "zq/ui/game/gmmercenary.h"
 #include "zq/ui/game/inventory/inv.h"
 #include "zq/ui/game/map/worldmaplists.h"
 #include "zq/ui/game/vendor/vendor.h"
@@ -241,6 +242,37 @@ TEST(DsArt, TheAgentDollsFramesLeaveTheDollSeen) {
         for (unsigned y = h / 3; y < 2 * h / 3; y += 3)
             for (unsigned x = w / 3; x < 2 * w / 3; x += 3)
                 EXPECT_EQ(at(x, y), 0u);
+    }
+}
+
+// The mercenary roster's portraits: the selected one's frame has a clear
+// middle, the others' shade lets at least half of the doll through.
+TEST(DsArt, TheMercenaryPortraitsArtLeavesTheDollSeen) {
+    const auto files = WrittenArt();
+    struct Case {
+        FileId id;
+        unsigned middleAlpha, mostAlpha;
+    };
+    const Case cases[] = { { MERCENARY_ART_SELECTED, 0, 0xFF }, { MERCENARY_ART_SHADE, 0x80, 0x80 } };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(c.id);
+        const auto f = files.find(c.id);
+        ASSERT_NE(f, files.end());
+        const LoadedArt art(f->second);
+        ASSERT_TRUE(art.loaded);
+        ASSERT_EQ(art.format, (uint32_t)GR_FORMAT_ARGB8888);
+        const unsigned w = art.dims.x, h = art.dims.y;
+        unsigned most = 0;
+        for (unsigned y = 0; y < h; ++y)
+            for (unsigned x = 0; x < w; ++x) {
+                const unsigned alpha = art.Texels()[y * w + x] >> 24;
+                most = std::max(most, alpha);
+                if (x >= w / 3 && x < 2 * w / 3 && y >= h / 3 && y < 2 * h / 3) {
+                    EXPECT_LE(alpha, c.middleAlpha) << x << "," << y;
+                }
+            }
+        EXPECT_LE(most, c.mostAlpha);
+        EXPECT_GT(most, 0u) << "something to show";
     }
 }
 

@@ -44,8 +44,10 @@ constexpr uint32_t SPINNER_NOTIFY_FORWARD = 7;
 constexpr uint32_t COLOR_ICON = 0xff100060;
 constexpr uint32_t COLOR_ICON_SELECTED = 0xfff0d050;
 constexpr uint32_t COLOR_PREVIEW = 0xff808080;
-constexpr uint32_t ART_SELECTED = 257163;
-constexpr uint32_t ART_FRAME = 144524;
+// How a portrait's art is drawn: blended over the doll, which shows
+// through.
+constexpr uint32_t ART_OP = 7;
+constexpr uint32_t ART_TEX_FLAGS = 26;
 constexpr uint32_t TIMER_FADE = 0;
 constexpr float FADE_STEP = 0.01666f;
 constexpr float FADE_SECONDS = 1;
@@ -168,10 +170,11 @@ int32_t IconProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             if (icon && msg) {
                 const auto & u = *static_cast<const FrameMsgUpdateContent *>(msg);
                 if (u.invalidLayers & 1) {
-                    wchar_t name[16];
-                    StrPrintf(name, 16, L"%u", icon->selected ? ART_SELECTED : ART_FRAME);
+                    // The art by its file id's path, as every interface art
+                    // is named.
+                    const uint32_t art = icon->selected ? MERCENARY_ART_SELECTED : MERCENARY_ART_SHADE;
                     const MathRect r = { u.rect.x0 - 4, u.rect.y0 - 4, u.rect.x1 + 4, u.rect.y1 + 4 };
-                    FrameAddArtGridContentThirds(hdr.frameId, r, name, { 32, 32 }, 7, 26, icon->selected ? 8 : 9, nullptr);
+                    FrameAddArtGridContentThirds(hdr.frameId, r, UiArtPath(art).chars, { 32, 32 }, ART_OP, ART_TEX_FLAGS, icon->selected ? 8 : 9, nullptr);
                 }
             }
             break;

@@ -32,6 +32,10 @@ constexpr uint32_t MERCENARY_PICKER_NOTIFY_SLOT = 8;
 // The preview's slot (below MERCENARY_SLOTS) and a portrait's selected flag.
 constexpr uint32_t MERCENARY_PREVIEW_MSG_SET_SLOT = 85;
 constexpr uint32_t MERCENARY_ICON_MSG_SET_SELECTED = 84;
+// A portrait's art over its doll: the selected one's frame, the others'
+// shade.
+constexpr uint32_t MERCENARY_ART_SELECTED = 257163;
+constexpr uint32_t MERCENARY_ART_SHADE = 144524;
 
 // The window's state, for its owners' checks.
 struct GmMercenaryState {

@@ -1,15 +1,18 @@
 // The mercenary roster: the chatter lines and their wrap, the slot count
 // of the account's unlocks, a slot that holds a mercenary, and the delete
-// confirmed on the normalised name.
+// confirmed on the normalised name, and the art over a portrait.
 #include "zq/ui/game/gmmercenary.h"
 #include "zq/ui/uitest.h"
 
 #include "engine/controls/ctl.h"
+#include "engine/frame/frgrtest.h"
 #include "engine/frame/frlocal.h"
+#include "engine/gr/grtex2d.h"
 #include "zq/account/cli/accountcli.h"
 #include "zq/char/cli/charhero.h"
 #include "zq/const/const.h"
 #include "zq/ui/char/uichselect.h"
+#include "zq/ui/controls/uictl.h"
 
 #include <cwchar>
 
@@ -157,6 +160,50 @@ TEST_F(Mercenaries, TheSpinnerStepsThroughTheChatterLinesAndCancelCloses) {
         EXPECT_TRUE(CharCliMercenaryGetLook(ConstCharGetMercenaryHero(0)));
         Click(FrameGetChild(w, MERCENARY_CHILD_CANCEL));
         EXPECT_FALSE(FrameIsValid(w));
+    });
+}
+
+// A portrait's art, the selected one's frame (layer 8) or the others'
+// shade (layer 9): found by its file id's path and blended over the doll,
+// so that the doll shows through. Named by the decimal id, no art was
+// found and the grid drew black over the portrait.
+TEST_F(Mercenaries, APortraitsArtIsFoundByItsPathAndBlendedOverTheDoll) {
+    FrameId icon = 0;
+    std::vector<HGrTexture> textures;
+    In([&] {
+        icon = FrameCreate(UiGetRootFrame(), 0x1040, 0, MercenaryRosterIconProc, nullptr, nullptr);
+        ASSERT_TRUE(icon);
+        FrameSetRect(icon, { 100, 100 }, { 84, 84 });
+    });
+    struct Case {
+        bool selected;
+        uint32_t art;
+        unsigned layer, otherLayer;
+    };
+    const Case cases[] = { { false, MERCENARY_ART_SHADE, 9, 8 }, { true, MERCENARY_ART_SELECTED, 8, 9 } };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(c.art);
+        In([&] {
+            FrameSendMessage(icon, MERCENARY_ICON_MSG_SET_SELECTED, reinterpret_cast<void *>((uintptr_t)c.selected), nullptr);
+            FrameInvalidate(icon);
+            IFrameLayoutPass();
+            IFrameContentUpdate(0.016f);
+            const Frame * f = IFrameLookup(icon);
+            ASSERT_TRUE(f);
+            EXPECT_EQ(f->content.m_layers[c.otherLayer].Count(), 0u);
+            ASSERT_EQ(f->content.m_layers[c.layer].Count(), 1u);
+            const frgr::Material m = frgr::MaterialOf(f->content.m_layers[c.layer][0]);
+            const HGrTexture art = GrTextureCreateFromFile(UiArtPath(c.art).chars, 0x30);
+            textures.push_back(art);
+            ASSERT_FALSE(m.textureIds.empty());
+            EXPECT_EQ(m.textureIds[0], GrRecordTextureId(art));
+            EXPECT_EQ(m.ops, std::vector<uint32_t>{ 7 });
+        });
+    }
+    In([&] {
+        for (HGrTexture t : textures)
+            HandleClose(t);
+        FrameDestroy(icon);
     });
 }
 
