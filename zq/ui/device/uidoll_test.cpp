@@ -15,6 +15,7 @@
 #include "zq/ui/game/gmdoll.h"
 #include "zq/ui/game/test/gmavdouble.h"
 #include "zq/ui/game/test/gmboxmodel.h"
+#include "zq/ui/test/uicompositedouble.h"
 #include "zq/ui/ui.h"
 
 #include <algorithm>
@@ -185,6 +186,50 @@ TEST_F(AgentWindowsOnDevice, AChosenDollShowsItsBackground) {
         FrameDestroy(m_window);
         m_window = 0;
         HandleClose(box);
+    });
+}
+
+// The roster's doll of the player's own character: its portrait shows
+// the composite's head (face, headgear, hair), chest and emblem and leaves
+// the lower body out; any other framing shows every part again. (The
+// portrait once left out the head and showed only the legs.)
+TEST_F(AgentWindowsOnDevice, ARostersPortraitShowsTheCharactersHead) {
+    Place();
+    In([&] {
+        uitest::CompositeDoubleSetPlayerModel(0x7301);
+        CharCliAgentSetControlled(HENCHMAN);
+        HideRootChildren();
+        m_window = FrameCreate(UiGetRootFrame(), AGENT_DOLL_STYLE_ENABLE_BACKGROUND | AGENT_DOLL_STYLE_BACKGROUND_CHILD | AGENT_DOLL_STYLE_TOOLTIP | 0x300, 74, GmAgentDollProc, nullptr, nullptr);
+        FrameSetPos(m_window, { 300, 200 });
+        FrameSetSize(m_window, { 45, 68 });
+        FrameSendMessage(m_window, AGENT_DOLL_MSG_SET_AGENT, reinterpret_cast<void *>((uintptr_t)HENCHMAN), nullptr);
+    });
+    GmDollState state = {};
+    In([&] { ASSERT_TRUE(GmDollGetState(FrameGetChild(m_window, AGENT_DOLL_CHILD_DOLL), &state)); });
+    ASSERT_TRUE(state.model) << "the player's composite is made";
+    EXPECT_EQ(uitest::CompositeDoubleShownParts(), 0xffffu);
+    struct Case {
+        uint32_t preset, now;
+        uint32_t shown;
+    };
+    const Case cases[] = {
+        { DOLL_PRESET_PORTRAIT, 1, 0x8f },
+        { 0, 1, 0xffff },
+        { DOLL_PRESET_PORTRAIT, 1, 0x8f },
+        { DOLL_PRESET_PORTRAIT, 0, 0xffff },
+    };
+    for (const Case & c : cases) {
+        In([&] {
+            const uint32_t preset[2] = { c.preset, c.now };
+            FrameSendMessage(m_window, AGENT_DOLL_MSG_SET_PRESET, const_cast<uint32_t *>(preset), nullptr);
+        });
+        EXPECT_EQ(uitest::CompositeDoubleShownParts(), c.shown) << c.preset << " " << c.now;
+    }
+    In([&] {
+        FrameDestroy(m_window);
+        m_window = 0;
+        CharCliAgentSetControlled(0);
+        uitest::CompositeDoubleSetPlayerModel(0);
     });
 }
 

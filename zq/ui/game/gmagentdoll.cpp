@@ -41,7 +41,12 @@ constexpr uint32_t OVERLAY_FLAG_CHOSEN = 0x2;
 constexpr uint32_t OVERLAY_OP_HOVERED = 7;
 constexpr uint32_t OVERLAY_OP_CHOSEN = 7;
 constexpr uint32_t OVERLAY_TEX_FLAGS = 26;
+// The portrait leaves the lower body out (the composite's components 4 to
+// 6 and every one above the emblem): the head, the chest and the emblem
+// stay.
 constexpr uint32_t PART_MASK_PORTRAIT = 0xFFFFFF70;
+// Without an agent nothing is shown.
+constexpr uint32_t PART_MASK_NONE_SHOWN = 0xffffffff;
 constexpr unsigned HERO_ALTERNATIVE_FORM = 16;
 constexpr uint32_t DRAG_GOLD = 4;
 // An agent with a composite entry shows only its first two slots.
@@ -195,7 +200,7 @@ void SetBackground (const AgentDoll & a, const uint32_t * record) {
     FrameSendMessage(doll, GM_DOLL_MSG_SET_COLOR, color, nullptr);
     if (!a.m_agent) {
         FrameSendMessage(doll, GM_DOLL_MSG_SET_APPEARANCE, Word(CharCliAppearancePack(3, 1)), nullptr);
-        FrameSendMessage(doll, GM_DOLL_MSG_SET_PART_MASK, Word(0xffffffff), nullptr);
+        FrameSendMessage(doll, GM_DOLL_MSG_SET_PART_MASK, Word(PART_MASK_NONE_SHOWN), nullptr);
     }
 }
 
@@ -203,8 +208,7 @@ void SetPreset (const AgentDoll & a, const uint32_t * record) {
     const FrameId doll = Doll(a);
     uint32_t preset[2] = { record[0], record[1] };
     FrameSendMessage(doll, GM_DOLL_MSG_SET_PRESET, preset, nullptr);
-    if (record[1] && record[0] == DOLL_PRESET_PORTRAIT)
-        FrameSendMessage(doll, GM_DOLL_MSG_SET_PART_MASK, Word(PART_MASK_PORTRAIT), nullptr);
+    FrameSendMessage(doll, GM_DOLL_MSG_SET_PART_MASK, Word(record[1] && record[0] == DOLL_PRESET_PORTRAIT ? PART_MASK_PORTRAIT : 0), nullptr);
 }
 
 bool TakesItem (const AgentDoll & a, unsigned item) {

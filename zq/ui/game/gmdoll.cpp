@@ -91,7 +91,7 @@ struct Doll {
     uint32_t m_appearanceId = 0;
     bool m_hasAppearance = false;
     uint32_t m_appearance = 0;
-    uint32_t m_partMask = 0xffffffff;
+    uint32_t m_partMask = 0; // the parts left out
     unsigned m_preset = DOLL_PRESET_FREE;
     unsigned m_pendingPreset = DOLL_PRESET_FREE;
     float m_blend = 0;
@@ -188,9 +188,10 @@ void ApplyAppearance (Doll & d) {
         CompositeSetTabard(d.m_compositePlayer, nullptr, 0);
 }
 
+// The mask names the components left out: the composite shows the rest.
 void ApplyPartMask (Doll & d) {
     if (d.m_compositePlayer)
-        CompositeSetMasks(d.m_compositePlayer, d.m_partMask & 0xffff, ~d.m_partMask & 0xffff, 0, 0);
+        CompositeSetMasks(d.m_compositePlayer, ~d.m_partMask & 0xffff, d.m_partMask & 0xffff, 0, 0);
 }
 
 void ScaleModel (Doll & d) {

@@ -27,7 +27,7 @@ constexpr uint32_t DOLL_STYLE_NO_EQUIP = 0x20000; // equipment changes are ignor
 constexpr uint32_t GM_DOLL_MSG_HOLD = 70; // const float * seconds
 constexpr uint32_t GM_DOLL_MSG_SET_APPEARANCE = 71; // msg: the word
 constexpr uint32_t GM_DOLL_MSG_SET_COLOR = 72; // const uint32_t[2] {ARGB, now}
-constexpr uint32_t GM_DOLL_MSG_SET_PART_MASK = 73; // msg: the mask
+constexpr uint32_t GM_DOLL_MSG_SET_PART_MASK = 73; // msg: the composite's components left out (0: none)
 constexpr uint32_t GM_DOLL_MSG_SET_MODEL = 74; // const GmDollModel * or null
 constexpr uint32_t GM_DOLL_MSG_SET_MODEL_ALT = 75; // as 74, an alternative form
 constexpr uint32_t GM_DOLL_MSG_EQUIP = 76; // const uint32_t[3] {item, slot, dye}
@@ -107,7 +107,7 @@ struct GmDollState {
     bool loaded;
     bool mouseEnabled;
     uint32_t appearance;
-    uint32_t partMask;
+    uint32_t partMask; // the components left out
     uint32_t flags;
     uint32_t items[DOLL_SLOTS];
     uint32_t dyes[DOLL_SLOTS];

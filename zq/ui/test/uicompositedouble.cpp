@@ -12,7 +12,10 @@ FileId s_playerModel;
 class PlayerDouble final : public HandleObject {
 public:
     uint32_t m_appearance = 0;
+    uint32_t m_maskBase = 0xffff;
 };
+
+uint32_t s_shownParts = 0xffff;
 
 std::vector<uitest::CompositeDoubleItem> s_items;
 
@@ -28,6 +31,10 @@ void CompositeDoubleSetPlayerModel (FileId file) {
 
 std::vector<CompositeDoubleItem> & CompositeDoubleItems () {
     return s_items;
+}
+
+uint32_t CompositeDoubleShownParts () {
+    return s_shownParts;
 }
 
 } // namespace uitest
@@ -54,6 +61,7 @@ HCompositePlayer CompositeCreatePlayer (uint32_t, unsigned, uint32_t appearance,
         *outModel = ModelCreate(path, origin, MODEL_CREATE_NO_IMPOSTOR | MODEL_CREATE_SHOW_AT_ONCE, nullptr);
     auto * player = new PlayerDouble;
     player->m_appearance = appearance;
+    s_shownParts = player->m_maskBase;
     return HandleCreateAs<HCompositePlayer>(player, "CompositePlayerDouble", PLAYER_KEY);
 }
 void CompositeSetItem (HCompositePlayer, unsigned compositeId, uint32_t dyeColor, uint32_t) {
@@ -120,7 +128,11 @@ void CompositeSetTabard (HCompositePlayer, const uint32_t[7], unsigned) {
 }
 void CompositeSetTeamColor (HCompositePlayer, unsigned) {
 }
-void CompositeSetMasks (HCompositePlayer, uint32_t, uint32_t, uint32_t, uint32_t) {
+void CompositeSetMasks (HCompositePlayer player, uint32_t setBase, uint32_t clearBase, uint32_t, uint32_t) {
+    if (auto * p = HandleGetAs<PlayerDouble>(player, PLAYER_KEY)) {
+        p->m_maskBase = ((p->m_maskBase & ~clearBase) | setBase) & 0xffff;
+        s_shownParts = p->m_maskBase;
+    }
 }
 HComposite CompositeCreateMonsterForAgent (unsigned, unsigned, const MathVec3 *, HModel * outModel, float * outScale) {
     if (outModel)

@@ -24,5 +24,8 @@ struct CompositeDoubleItem {
     uint32_t colour;
 };
 std::vector<CompositeDoubleItem> & CompositeDoubleItems ();
+// The components the player composite made or masked last shows (its base
+// mask: bit c for component c), as the composite keeps it.
+uint32_t CompositeDoubleShownParts ();
 
 } // namespace uitest

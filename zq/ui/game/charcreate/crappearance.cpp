@@ -28,8 +28,8 @@
 namespace {
 
 constexpr unsigned PICKERS = 4;
-// The doll's visible-part mask of a cell: the head's components.
-constexpr uint32_t CR_CELL_PART_MASK = 0x0000000F;
+// The doll's parts left out of a cell: all but the head's components.
+constexpr uint32_t CR_CELL_PART_MASK = 0xFFFFFFF0;
 constexpr int32_t CHILD_BACKGROUND = 0;
 constexpr int32_t CHILD_LABEL = 1;
 constexpr int32_t CHILD_SELECTION = 2;

@@ -83,8 +83,8 @@ protected:
 // Each picker's cells frame the character by the picker's view (hair
 // style and colour the head, the face closer, the skin the bust), show
 // the head's parts (the face, component 0, and the hair, component 2:
-// the pickers' choices) but not the rest of the body (the doll's mask is
-// of visible parts), and take no turning or zooming from the mouse; the
+// the pickers' choices) but not the rest of the body (the doll's mask
+// names the parts left out), and take no turning or zooming from the mouse; the
 // expanded picker's cells idle out of step, each held up to 2 s.
 TEST_F(Appearance, TheCellsTakeTheirPickersView) {
     In([&] {
@@ -94,8 +94,8 @@ TEST_F(Appearance, TheCellsTakeTheirPickersView) {
             GmDollState state = {};
             ASSERT_TRUE(GmDollGetState(FrameGetChild(FrameGetChild(page, picker), 3), &state)) << picker;
             EXPECT_TRUE(state.preset == presets[picker] || state.pendingPreset == presets[picker]) << picker;
-            EXPECT_EQ(state.partMask & 0x5u, 0x5u) << picker;
-            EXPECT_EQ(state.partMask & 0xFFF0u, 0u) << picker;
+            EXPECT_EQ(state.partMask & 0x5u, 0u) << picker;
+            EXPECT_EQ(state.partMask & 0xFFF0u, 0xFFF0u) << picker;
             EXPECT_FALSE(state.mouseEnabled) << picker;
             if (picker == 0) {
                 EXPECT_TRUE(state.hold >= 0 && state.hold < 2) << state.hold;
