@@ -180,6 +180,40 @@ TEST_F(AcctName, TheNamesOfferedTheirMarkAndTheSetButton) {
     }
 }
 
+std::vector<UiMsgVendorService> s_offered;
+int32_t ServiceSpyProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == FRAME_MSG_CREATE)
+        FrameSubscribe(hdr.frameId, UI_MSG_VENDOR_SERVICE);
+    if (hdr.msgId == UI_MSG_VENDOR_SERVICE && msg) {
+        s_offered.push_back(*static_cast<const UiMsgVendorService *>(msg));
+        return 0;
+    }
+    return FrameDefProc(hdr, msg, result);
+}
+
+// The loopback server's offer of the display name (its "acctname" order)
+// comes as the account name service of its agent, the first of an
+// interaction, and the window opened with it is the account name page.
+TEST_F(AcctName, TheLoopbackServersOfferOpensTheAccountNamePage) {
+    s_offered.clear();
+    In([] { FrameCreate(UiGetRootFrame(), 0, 0x4757, ServiceSpyProc, nullptr, nullptr); });
+    ASSERT_TRUE(GcSrvOfferAccountName(m_srv, 31));
+    ASSERT_TRUE(Pump([] { return !s_offered.empty(); }));
+    In([&] {
+        FrameDestroy(FrameGetChild(UiGetRootFrame(), 0x4757));
+        ASSERT_EQ(s_offered.size(), 1u);
+        const UiMsgVendorService offer = s_offered[0];
+        EXPECT_EQ(offer.kind, CHAR_TRANSACTION_ACCT_NAME_SET);
+        EXPECT_EQ(offer.vendorAgent, 31u);
+        EXPECT_EQ(offer.newInteraction, 1u);
+        CharCliSetAccountNameData(L"Bea");
+        CharCliPlayerAdd(ME, PLAYER, L"Abe");
+        m_window = Open({ offer });
+        EXPECT_EQ(Listed(), L"Abe Al Alan Bea* Cid");
+        EXPECT_TRUE(FrameIsEnabled(Child(VN_ACCT_NAME_CHILD_SET)));
+    });
+}
+
 TEST_F(AcctName, NamesCompareOverTheShorterLength) {
     OpenWith(L"", L"Abe");
     In([&] {
