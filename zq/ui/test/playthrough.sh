@@ -711,8 +711,8 @@ shoot guild_cape 10 guild_member
 post key 0x1B
 # The server's character offers the account's display name (netsrv's
 # "acctname" order): the vendor window's account name page, the
-# explanation over the names to choose from (the account's characters and
-# the player's own name), Set and Goodbye. Escape closes it.
+# explanation over the names to choose from (the account's characters,
+# the player's among them), Set and Goodbye. Escape closes it.
 server "acctname $wanderer_agent"
 shoot account_name 10 guild_member
 post key 0x1B
