@@ -178,6 +178,22 @@ bool GcSrvOpenMerchant (GcSrv * srv, uint32_t vendorAgent) {
     return true;
 }
 
+bool GcSrvOfferAccountName (GcSrv * srv, uint32_t vendorAgent) {
+    CCritSectLock lock(&srv->lock);
+    GcSrvClient * c = GcSrvNewest(srv);
+    if (!c || !MsgConnIsEstablished(c->conn))
+        return false;
+    CharMsgVendorService service = {};
+    service.code = CHAR_MSG_VENDOR_SERVICE;
+    service.kind = CHAR_TRANSACTION_ACCT_NAME_SET;
+    service.vendorAgent = vendorAgent;
+    service.newInteraction = 1;
+    service.factor = 1.0f;
+    MsgConnSend(c->conn, sizeof(service), &service);
+    MsgConnFlush(c->conn);
+    return true;
+}
+
 bool GcSrvGiveItem (GcSrv * srv, uint32_t item, uint32_t type, uint32_t flags, uint32_t position, const wchar_t name[]) {
     CCritSectLock lock(&srv->lock);
     GcSrvMerchant & m = srv->merchant;

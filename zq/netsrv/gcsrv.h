@@ -133,6 +133,12 @@ bool GcSrvJoinGuild (GcSrv * srv);
 constexpr uint32_t GC_SRV_GUILD_CAPE[7] = { 8 * 16 + 10, 4 * 16 + 14, 0 * 16 + 15, 2, 5, 12, 0 };
 constexpr uint32_t GC_SRV_GUILD_CAPE_PRICE = 1500;
 bool GcSrvOfferGuildCape (GcSrv * srv, uint32_t vendorAgent);
+// The account name service, as a scripted run needs the account name
+// page: the agent's offer of the account's display name to the newest
+// game connection. The request it leads to is answered as the vendor
+// transactions are (GcSrvSetVendorAnswer). False without an open
+// connection.
+bool GcSrvOfferAccountName (GcSrv * srv, uint32_t vendorAgent);
 
 // How the server answers the trade client's requests (its messages
 // TC_MSG_CANCEL..TC_MSG_ACCEPT): with a status message {status}, or not at

@@ -368,6 +368,8 @@ void SendOrder (GcSrv * srv, const char line[]) {
 //   cape AGENT      after "guild": the guild's cape, the player its
 //                   leader, and the agent's offer of the guild's cape
 //                   (GcSrvOfferGuildCape)
+//   acctname AGENT  the agent's offer of the account's display name (the
+//                   account name page; GcSrvOfferAccountName)
 //   give ITEM TYPE FLAGS POSITION NAME  after "merchant": the item
 //                   (its type and data flags, decimal or 0x) at the
 //                   position of the player's bag (GcSrvGiveItem)
@@ -407,6 +409,8 @@ void RunOrder (GcSrv * srv, GcSrv * auth, const char line[], size_t end) {
         printf("netsrv: agent %u as a merchant: %s\n", agent, GcSrvOpenMerchant(srv, agent) ? "sent" : "no clients");
     } else if (sscanf(line, "cape %u%n", &agent, &used) == 1 && (size_t)used == end) {
         printf("netsrv: agent %u offers the guild's cape: %s\n", agent, GcSrvOfferGuildCape(srv, agent) ? "sent" : "no clients");
+    } else if (sscanf(line, "acctname %u%n", &agent, &used) == 1 && (size_t)used == end) {
+        printf("netsrv: agent %u offers the account name: %s\n", agent, GcSrvOfferAccountName(srv, agent) ? "sent" : "no clients");
     } else if (!strcmp(line, "guild")) {
         printf("netsrv: the player joins the guild: %s\n", GcSrvJoinGuild(srv) ? "sent" : "no clients");
     } else if (unsigned item = 0, type = 0, flags = 0, position = 0; sscanf(line, "give %i %i %i %i %n", &item, &type, &flags, &position, &used) == 4 && used && (size_t)used < end) {

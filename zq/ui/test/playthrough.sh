@@ -709,6 +709,13 @@ post key 0x47
 server "cape $wanderer_agent"
 shoot guild_cape 10 guild_member
 post key 0x1B
+# The server's character offers the account's display name (netsrv's
+# "acctname" order): the vendor window's account name page, the
+# explanation over the names to choose from (the account's characters,
+# the player's among them), Set and Goodbye. Escape closes it.
+server "acctname $wanderer_agent"
+shoot account_name 10 guild_member
+post key 0x1B
 # The game server ends the connection: back to the character selection,
 # with the lost connection's error; Escape closes it, and Log out leads to
 # the login screen.

@@ -206,7 +206,12 @@ public:
                 continue;
             const VnAcctNameEntryCreate create = { SameName(current, info.characterName) ? 1u : 0u, info.characterName };
             CtlFrameListAddItem(List(), 0, (int32_t)i, VnAcctNameEntryProc, const_cast<VnAcctNameEntryCreate *>(&create));
-            ownListed = ownListed || SameName(own, info.characterName);
+            // The own name is cut as a chat name is, its blanks dropped:
+            // a character's name is compared cut the same way, or a name
+            // of two words would be offered twice, once run together.
+            wchar_t cut[VN_ACCT_NAME_CHARS] = {};
+            ChatExtractName(cut, info.characterName, VN_ACCT_NAME_CHARS);
+            ownListed = ownListed || SameName(own, cut);
         }
         if (own[0] && !ownListed) {
             const VnAcctNameEntryCreate create = { SameName(current, own) ? 1u : 0u, own };

@@ -39,7 +39,8 @@ const char s_accounts[] =
     "character Bea|2|20|1|0|0\n"
     "character Abe|3|20|1|0|0\n"
     "character Al|3|20|1|0|0\n"
-    "character Alan|3|20|1|0|0\n";
+    "character Alan|3|20|1|0|0\n"
+    "character Cy Ro|1|20|1|0|0\n";
 
 std::vector<std::wstring> s_chat;
 int32_t ChatSpyProc (const FrameMsgHdr & hdr, void * msg, void * result) {
@@ -77,7 +78,7 @@ protected:
         ASSERT_TRUE(Pump([&] {
             CharacterInfo info;
             bool all = false;
-            In([&] { all = GcGetCharacter(4, &info); });
+            In([&] { all = GcGetCharacter(5, &info); });
             return all;
         }));
         m_srv = GcSrvStart(0, GC_SRV_ANSWER, 0);
@@ -154,13 +155,16 @@ TEST_F(AcctName, TheNamesOfferedTheirMarkAndTheSetButton) {
     };
     const Case cases[] = {
         // The display name is a character's: marked, and not set again.
-        { L"Bea", L"Abe", L"Abe Al Alan Bea* Cid", { L"Abe", L"Al", L"Alan", L"Cid" } },
+        { L"Bea", L"Abe", L"Abe Al Alan Bea* Cid Cy Ro", { L"Abe", L"Al", L"Alan", L"Cid" } },
         // No display name: every name can be set.
-        { L"", L"Abe", L"Abe Al Alan Bea Cid", { L"Abe", L"Al", L"Alan", L"Bea", L"Cid" } },
+        { L"", L"Abe", L"Abe Al Alan Bea Cid Cy Ro", { L"Abe", L"Al", L"Alan", L"Bea", L"Cid" } },
         // The own account name, not a character's, listed once more.
-        { L"Zed", L"Zed", L"Abe Al Alan Bea Cid Zed*", { L"Abe", L"Al", L"Alan", L"Bea", L"Cid" } },
+        { L"Zed", L"Zed", L"Abe Al Alan Bea Cid Cy Ro Zed*", { L"Abe", L"Al", L"Alan", L"Bea", L"Cid" } },
+        // An own name of two words is its character's, not offered again
+        // run together.
+        { L"", L"Cy Ro", L"Abe Al Alan Bea Cid Cy Ro", { L"Abe", L"Al", L"Alan", L"Bea", L"Cid" } },
         // An account name the client does not know gives no own entry.
-        { L"Cid", nullptr, L"Abe Al Alan Bea Cid*", { L"Abe", L"Al", L"Alan", L"Bea" } },
+        { L"Cid", nullptr, L"Abe Al Alan Bea Cid* Cy Ro", { L"Abe", L"Al", L"Alan", L"Bea" } },
     };
     for (const Case & c : cases) {
         SCOPED_TRACE(testing::Message() << (c.own ? c.own : L"(none)") << " " << c.current);
@@ -178,6 +182,40 @@ TEST_F(AcctName, TheNamesOfferedTheirMarkAndTheSetButton) {
             }
         });
     }
+}
+
+std::vector<UiMsgVendorService> s_offered;
+int32_t ServiceSpyProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == FRAME_MSG_CREATE)
+        FrameSubscribe(hdr.frameId, UI_MSG_VENDOR_SERVICE);
+    if (hdr.msgId == UI_MSG_VENDOR_SERVICE && msg) {
+        s_offered.push_back(*static_cast<const UiMsgVendorService *>(msg));
+        return 0;
+    }
+    return FrameDefProc(hdr, msg, result);
+}
+
+// The loopback server's offer of the display name (its "acctname" order)
+// comes as the account name service of its agent, the first of an
+// interaction, and the window opened with it is the account name page.
+TEST_F(AcctName, TheLoopbackServersOfferOpensTheAccountNamePage) {
+    s_offered.clear();
+    In([] { FrameCreate(UiGetRootFrame(), 0, 0x4757, ServiceSpyProc, nullptr, nullptr); });
+    ASSERT_TRUE(GcSrvOfferAccountName(m_srv, 31));
+    ASSERT_TRUE(Pump([] { return !s_offered.empty(); }));
+    In([&] {
+        FrameDestroy(FrameGetChild(UiGetRootFrame(), 0x4757));
+        ASSERT_EQ(s_offered.size(), 1u);
+        const UiMsgVendorService offer = s_offered[0];
+        EXPECT_EQ(offer.kind, CHAR_TRANSACTION_ACCT_NAME_SET);
+        EXPECT_EQ(offer.vendorAgent, 31u);
+        EXPECT_EQ(offer.newInteraction, 1u);
+        CharCliSetAccountNameData(L"Bea");
+        CharCliPlayerAdd(ME, PLAYER, L"Abe");
+        m_window = Open({ offer });
+        EXPECT_EQ(Listed(), L"Abe Al Alan Bea* Cid Cy Ro");
+        EXPECT_TRUE(FrameIsEnabled(Child(VN_ACCT_NAME_CHILD_SET)));
+    });
 }
 
 TEST_F(AcctName, NamesCompareOverTheShorterLength) {
