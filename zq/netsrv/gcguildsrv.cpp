@@ -108,13 +108,7 @@ bool GcSrvOfferGuildCape (GcSrv * srv, uint32_t vendorAgent) {
     GcSrvSendGame(c->conn, sizeof(guild), &guild);
     const GsMsgValue rank = { GS_MSG_PLAYER_RANK, GUILD_RANK_LEADER };
     GcSrvSendGame(c->conn, sizeof(rank), &rank);
-    CharMsgVendorService service = {};
-    service.code = CHAR_MSG_VENDOR_SERVICE;
-    service.kind = CHAR_TRANSACTION_GUILD_TABARD;
-    service.vendorAgent = vendorAgent;
-    service.value = GC_SRV_GUILD_CAPE_PRICE;
-    service.newInteraction = 1;
-    service.factor = 1.0f;
+    const CharMsgVendorService service = GcSrvVendorService(CHAR_TRANSACTION_GUILD_TABARD, vendorAgent, GC_SRV_GUILD_CAPE_PRICE, true, 1.0f);
     MsgConnSend(c->conn, sizeof(service), &service);
     MsgConnFlush(c->conn);
     return true;

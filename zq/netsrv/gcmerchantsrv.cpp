@@ -160,13 +160,7 @@ bool GcSrvOpenMerchant (GcSrv * srv, uint32_t vendorAgent) {
     // Its services: it sells its goods, buys, and customizes an item.
     static const uint32_t s_kinds[][2] = { { CHAR_TRANSACTION_BUY, 0 }, { CHAR_TRANSACTION_SELL, 0 }, { CHAR_TRANSACTION_CUSTOMIZE, GC_SRV_MERCHANT_CUSTOMIZE_PRICE } };
     for (unsigned k = 0; k < std::size(s_kinds); ++k) {
-        CharMsgVendorService service = {};
-        service.code = CHAR_MSG_VENDOR_SERVICE;
-        service.kind = s_kinds[k][0];
-        service.vendorAgent = vendorAgent;
-        service.value = s_kinds[k][1];
-        service.newInteraction = k == 0;
-        service.factor = MERCHANT_FACTOR;
+        CharMsgVendorService service = GcSrvVendorService(s_kinds[k][0], vendorAgent, s_kinds[k][1], k == 0, MERCHANT_FACTOR);
         if (service.kind == CHAR_TRANSACTION_BUY) {
             service.count = (uint32_t)std::size(s_goods);
             for (unsigned i = 0; i < std::size(s_goods); ++i)
@@ -178,17 +172,23 @@ bool GcSrvOpenMerchant (GcSrv * srv, uint32_t vendorAgent) {
     return true;
 }
 
+CharMsgVendorService GcSrvVendorService (uint32_t kind, uint32_t vendorAgent, uint32_t value, bool newInteraction, float factor) {
+    CharMsgVendorService service = {};
+    service.code = CHAR_MSG_VENDOR_SERVICE;
+    service.kind = kind;
+    service.vendorAgent = vendorAgent;
+    service.value = value;
+    service.newInteraction = newInteraction ? 1 : 0;
+    service.factor = factor;
+    return service;
+}
+
 bool GcSrvOfferAccountName (GcSrv * srv, uint32_t vendorAgent) {
     CCritSectLock lock(&srv->lock);
     GcSrvClient * c = GcSrvNewest(srv);
     if (!c || !MsgConnIsEstablished(c->conn))
         return false;
-    CharMsgVendorService service = {};
-    service.code = CHAR_MSG_VENDOR_SERVICE;
-    service.kind = CHAR_TRANSACTION_ACCT_NAME_SET;
-    service.vendorAgent = vendorAgent;
-    service.newInteraction = 1;
-    service.factor = 1.0f;
+    const CharMsgVendorService service = GcSrvVendorService(CHAR_TRANSACTION_ACCT_NAME_SET, vendorAgent, 0, true, 1.0f);
     MsgConnSend(c->conn, sizeof(service), &service);
     MsgConnFlush(c->conn);
     return true;

@@ -1,6 +1,7 @@
 // Shared by the loopback server's files only.
 #pragma once
 
+#include "zq/char/cli/charvendor.h"
 #include "zq/net/cli/gcauth.h"
 #include "zq/netsrv/gcsrv.h"
 
@@ -281,6 +282,11 @@ uint32_t GcSrvAuthAddKey (GcSrv * auth, const GcSrvKey & key);
 // Sends a game message if the channel has its format (the mission
 // client's or the character client's tables may not be in the program).
 void GcSrvSendGame (MsgConn * conn, unsigned bytes, const void * record);
+
+// A vendor's service offer as the vendor channel sends it: KIND at
+// VENDOR_AGENT for VALUE, opening a new interaction or adding to the one
+// open; no items listed.
+CharMsgVendorService GcSrvVendorService (uint32_t kind, uint32_t vendorAgent, uint32_t value, bool newInteraction, float factor);
 // Under the lock.
 void GcSrvCloseClient (GcSrvClient * client);
 // Under the lock: keeps a copy of a received record, wiping and dropping
