@@ -130,6 +130,14 @@ zq_shot_limit=$limit
 shoot () {
     zq_shoot "$@" || true
 }
+# log_in ACCOUNT PASSWORD: typed into the log-in form, as a player does:
+# the account, Tab, the password, Enter.
+log_in () {
+    wine uipost.exe type "$1"
+    wine uipost.exe key 0x09
+    wine uipost.exe type "$2"
+    wine uipost.exe key 0x0D
+}
 # The texts the program asks for that the data set has not, and the files
 # it asks for that this run's file server has not, with why.
 expected_texts="$here/texts.txt"
@@ -142,10 +150,7 @@ shoot login 20
 # of its own over the form, names the fault and its code. Enter closes
 # it; the account name stays and the password's box, emptied, has the
 # focus, where the right password goes.
-wine uipost.exe type "$account"
-wine uipost.exe key 0x09
-wine uipost.exe type "$wrong_password"
-wine uipost.exe key 0x0D
+log_in "$account" "$wrong_password"
 shoot login_wrong 20 login
 wine uipost.exe key 0x0D
 wine uipost.exe type "$password"
@@ -187,10 +192,7 @@ stop_zq
 # the announcements of the territory the server reported.
 start_zq 2
 shoot login 20
-wine uipost.exe type "$licence_account"
-wine uipost.exe key 0x09
-wine uipost.exe type "$licence_password"
-wine uipost.exe key 0x0D
+log_in "$licence_account" "$licence_password"
 shoot licence 20 login
 wine uipost.exe key 0x1B
 # The announcements under the data file's first one change with the day
@@ -203,10 +205,7 @@ stop_zq
 # leads to the account's character list.
 start_zq 3
 shoot login 20
-wine uipost.exe type "$card_account"
-wine uipost.exe key 0x09
-wine uipost.exe type "$card_password"
-wine uipost.exe key 0x0D
+log_in "$card_account" "$card_password"
 # The answer is typed into its box without a click, shown masked.
 wine uipost.exe type 964091
 shoot matrix 20 login
@@ -249,10 +248,7 @@ await () {
 # on the name page. The program fetches missing files.
 start_zq 4
 shoot login 20
-wine uipost.exe type "$new_account"
-wine uipost.exe key 0x09
-wine uipost.exe type "$new_password"
-wine uipost.exe key 0x0D
+log_in "$new_account" "$new_password"
 # The page's cards answer the pointer, which earlier programs on the
 # display may have left anywhere: it is put over the second card, as in
 # the picture.
@@ -322,20 +318,22 @@ if ! wine dlcheck.exe Zq.dat files $served_files | tr -d '\r'; then
     exit 1
 fi
 
+# The new account logs in again, its character waits in its slot (its
+# card the first of the two: the account's one character and a slot to
+# create another in) and plays: the server's COUNT-th play answer.
+#   play_created COUNT
+play_created () {
+    shoot login 20
+    log_in "$new_account" "$new_password"
+    shoot created_again 20 login
+    wine uipost.exe click 340 483
+    shoot created_selected 20 created_again
+    wine uipost.exe click 692 99
+    await "^netsrv: play $new_character answered 0" "$1"
+}
 # Next time the new character waits in its slot, and plays.
 start_zq 5
-shoot login 20
-wine uipost.exe type "$new_account"
-wine uipost.exe key 0x09
-wine uipost.exe type "$new_password"
-wine uipost.exe key 0x0D
-shoot created_again 20 login
-# Its card, the first of the two (the account's one character and a slot
-# to create another in).
-wine uipost.exe click 340 483
-shoot created_selected 20 created_again
-wine uipost.exe click 692 99
-await "^netsrv: play $new_character answered 0" 2
+play_created 2
 stop_zq
 
 # The options from the login screen's button: the Graphics page scrolled
@@ -361,16 +359,7 @@ wine uipost.exe click 440 344
 shoot options_fps 20 options_graphics
 wine uipost.exe key 0x1B
 wine uipost.exe key 0x1B
-shoot login 20
-wine uipost.exe type "$new_account"
-wine uipost.exe key 0x09
-wine uipost.exe type "$new_password"
-wine uipost.exe key 0x0D
-shoot created_again 20 login
-wine uipost.exe click 340 483
-shoot created_selected 20 created_again
-wine uipost.exe click 692 99
-await "^netsrv: play $new_character answered 0" 3
+play_created 3
 # The pointer over the start menu button, where the creation run's Create
 # left it in its picture of the world.
 wine uipost.exe move 710 565
