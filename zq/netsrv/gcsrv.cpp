@@ -492,6 +492,7 @@ void FreeClosed (GcSrv * srv) {
 
 void Serve (GcSrv * srv) {
     while (!srv->stop) {
+        ++srv->passes;
         fd_set readable;
         FD_ZERO(&readable);
         FD_SET(srv->listener, &readable);
@@ -500,7 +501,7 @@ void Serve (GcSrv * srv) {
             CCritSectLock lock(&srv->lock);
             FreeClosed(srv);
             for (GcSrvClient * c : srv->clients) {
-                if (!c->closed && readable.fd_count < FD_SETSIZE) {
+                if (!c->closed && !srv->holdReceive && readable.fd_count < FD_SETSIZE) {
                     FD_SET(c->sock, &readable);
                     open.push_back(c);
                 }
@@ -542,6 +543,17 @@ GcSrvClient * GcSrvNewest (GcSrv * srv) {
             return srv->clients[i];
     }
     return nullptr;
+}
+
+void GcSrvHoldReceive (GcSrv * srv, bool hold) {
+    srv->holdReceive = hold;
+    if (!hold)
+        return;
+    // A pass begun before the hold may still read: the hold stands once the
+    // next one begins.
+    const unsigned pass = srv->passes;
+    while (srv->passes == pass && !srv->stop)
+        Sleep(1);
 }
 
 GcSrv * GcSrvListen (unsigned protocol, unsigned port, unsigned mode, uint32_t result) {

@@ -254,6 +254,13 @@ unsigned GcSrvReadMaps (GcSrv * srv, const wchar_t folder[]);
 // the guild data): the client shows the map's loading screen meanwhile.
 // Ending the hold places the waiting characters; the number placed.
 unsigned GcSrvHoldPlacing (GcSrv * srv, bool hold);
+// While held, the server reads nothing of its clients: what they send, and
+// their ends, wait in the system's buffers until the hold ends. A server in
+// the client's own process parses by the channel tables the client
+// registered, so a test that shuts the client's network down and starts it
+// again holds the server meanwhile. Holding returns once no read of the
+// server's is under way.
+void GcSrvHoldReceive (GcSrv * srv, bool hold);
 // Hands every client in a map over to the mission on this game server: a
 // fresh play key of its authentication server for the character, sent in
 // a connect order (0x1ab); the client's new connection ends the old one.

@@ -158,6 +158,8 @@ struct GcSrv {
     std::thread thread;
     unsigned mode = GC_SRV_ANSWER;
     bool holdPlacing = false; // map entries wait to place their characters
+    std::atomic<bool> holdReceive{ false }; // the clients' bytes wait in the system (GcSrvHoldReceive)
+    std::atomic<unsigned> passes{ 0 }; // the serving loop's passes begun
     uint32_t result = 0;
     unsigned accepted = 0;
     unsigned numbered = 0; // the connections numbered so far

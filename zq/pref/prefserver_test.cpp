@@ -212,6 +212,9 @@ TEST_F(PrefServer, AQuitInTheWorldSendsTheChangesBeforeTheConnectionGoes) {
     for (uint32_t key = 0; key < KEYS; ++key)
         keys[key] = key;
     keys['W'] = 173; // a key binding of the player's
+    // The loopback server here parses by the client's channel tables:
+    // held, it reads the bytes only once they are registered again.
+    GcSrvHoldReceive(m_srv, true);
     In(m_context, [&] {
         PrefSetFlag(86, 1); // "Times in the chat"
         PrefSetKeyMap(KEYS, keys);
@@ -219,6 +222,7 @@ TEST_F(PrefServer, AQuitInTheWorldSendsTheChangesBeforeTheConnectionGoes) {
         GcShutdown();
         GcStartup();
     });
+    GcSrvHoldReceive(m_srv, false);
     ASSERT_TRUE(Pump([&] { return Kept(PREF_LOCATION_ACCT) > 0; })) << "the server never got the changes";
     Restart();
     Connect();
