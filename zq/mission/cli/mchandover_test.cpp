@@ -202,6 +202,8 @@ TEST_F(HandOver, DisconnectTearsTheStayDown) {
         EXPECT_EQ(GuildCliIsDataReady(), 0u);
         EXPECT_EQ(TradeCliContext()->flags, 0u);
     });
+    // The open trade is told as ended: its window closes.
+    EXPECT_EQ(PostsOf(UI_MSG_TRADE_ENDED).size(), 1u);
     EXPECT_EQ(ItemCliResetCount(), itemResets + 1);
     EXPECT_EQ(ItemCliGetFlag(), 0u);
     EXPECT_EQ(PostsOf(UI_MSG_MISSION_DISCONNECTED)[0].words, std::vector<uint32_t>{ GC_DISCONNECT_CLIENT });

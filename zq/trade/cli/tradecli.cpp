@@ -291,11 +291,20 @@ void TradeCliContextDestroy (TradeContext * context) {
 
 void TradeCliReset () {
     TradeContext & t = T();
+    const bool open = (t.flags & TRADE_FLAG_OPEN) != 0;
+    // An open session ends as a cancelled one does, so that the trade
+    // window closes as an ended trade; nothing is sent, the connection is
+    // gone.
+    if (open)
+        for (const TradeItem & item : t.own.items)
+            Post(UI_MSG_TRADE_ITEM_WITHDRAWN, item.itemId);
     EmptyOffer(&t.own);
     EmptyOffer(&t.partner);
     t.flags = 0;
     t.pending = 0;
     t.arg1 = 0;
+    if (open)
+        Post(UI_MSG_TRADE_ENDED);
 }
 
 bool TradeCliRequestCancel () {

@@ -95,6 +95,8 @@ TradeContext * TradeCliContext ();
 TradeContext * TradeCliContextCreate ();
 void TradeCliContextDestroy (TradeContext * context);
 // Game server tear-down: both offers emptied, flags and the request cleared.
+// An open session is told as ended (the own items as taken back, then
+// UI_MSG_TRADE_ENDED); nothing is sent.
 void TradeCliReset ();
 
 // Requests: true when the message was sent; false (nothing changed) while a

@@ -248,6 +248,45 @@ TEST_F(Trade, EndAndCancelAnnounceTheOwnItems) {
     }
 }
 
+// The game connection's end resets the client: an open session ends as a
+// cancelled one does, with nothing sent; without one nothing is told.
+TEST_F(Trade, AResetEndsAnOpenSessionAndSendsNothing) {
+    In([] { TradeCliReset(); });
+    EXPECT_TRUE(s_posts.empty());
+    Server({ TS_MSG_OPEN, 1 });
+    In([] {
+        TradeCliContext()->own.items.ArrayAdd({ 11, 1 });
+        TradeCliContext()->own.items.ArrayAdd({ 12, 1 });
+        TradeCliAccept();
+    });
+    Server({ TS_MSG_GOLD, 40 });
+    Received();
+    s_posts.clear();
+    GameConn() = nullptr;
+    In([] { TradeCliReset(); });
+    ASSERT_EQ(Ids(), (std::vector<uint32_t>{ UI_MSG_TRADE_ITEM_WITHDRAWN, UI_MSG_TRADE_ITEM_WITHDRAWN, UI_MSG_TRADE_ENDED }));
+    EXPECT_EQ(s_posts[0].a, 11u);
+    EXPECT_EQ(s_posts[1].a, 12u);
+    EXPECT_EQ(Flags(), 0u);
+    EXPECT_TRUE(Own().empty());
+    In([] {
+        EXPECT_FALSE(TradeCliIsRequestPending());
+        EXPECT_TRUE(TradeCliIsIdle());
+        uint32_t gold = 1;
+        unsigned count = 1;
+        const TradeItem * items;
+        TradeCliGetPartnerOffer(&gold, &count, &items);
+        EXPECT_EQ(gold, 0u);
+        EXPECT_EQ(count, 0u);
+    });
+    GameConn() = m_client;
+    EXPECT_TRUE(Received().empty());
+    // The ended session's late answer changes nothing.
+    s_posts.clear();
+    Server({ TS_MSG_STATUS, 0 });
+    EXPECT_TRUE(s_posts.empty());
+}
+
 TEST_F(Trade, CorruptMessagesAreIgnored) {
     Server({ TS_MSG_COUNT, 1, 5 });
     EXPECT_TRUE(s_posts.empty());

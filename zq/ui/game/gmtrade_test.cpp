@@ -685,6 +685,50 @@ TEST_F(TradeWindow, ACallTheTradeClientRefusesKeepsTheState) {
     In([] { EXPECT_EQ(Items(FrameGetChild(Window(), GM_TRADE_CHILD_CART_PLAYER))[0], 0u); });
 }
 
+// The game connection's end (the mission client's tear-down resets the
+// trade client) closes the window as an ended trade, in the prompt and
+// after this player accepted, and sends nothing.
+TEST_F(TradeWindow, TheConnectionsEndClosesAsAnEndedTrade) {
+    for (const bool prompt : { true, false }) {
+        SCOPED_TRACE(prompt ? "the prompt" : "accepted, the server gone");
+        Open(prompt);
+        if (!prompt) {
+            OfferItem(1);
+            Submit();
+            PartnerOffers({ 40 }, 250);
+            ClickIn(GM_TRADE_CHILD_ACCEPT);
+            ASSERT_TRUE(Settled());
+            ASSERT_EQ(State()[0], TRADE_STATE_ACCEPTED);
+        }
+        const unsigned before = (unsigned)Requests().size();
+        s_told.clear();
+        s_chat.clear();
+        if (!prompt) {
+            GcSrvCloseAll(m_srv);
+            ASSERT_TRUE(Pump([this] {
+                bool gone = false;
+                In([&] { gone = GcGetGameConn() == nullptr; });
+                return gone;
+            }));
+        }
+        In([] { TradeCliReset(); });
+        EXPECT_FALSE(Window());
+        In([] { EXPECT_EQ(s_chat, std::vector<std::wstring>{ EndedLine() }); });
+        if (prompt)
+            EXPECT_TRUE(s_told.empty());
+        else
+            EXPECT_EQ(s_told, (std::vector<Told>{ { 1, GM_TRADE_NOTIFY_ENDED, 0, 0 } }));
+        EXPECT_TRUE(Requests(before).empty());
+        In([] {
+            EXPECT_TRUE(TradeCliIsIdle());
+            if (const FrameId h = FrameGetChild(UiGetRootFrame(), HOST))
+                FrameDestroy(h);
+        });
+        if (prompt)
+            ReOpen();
+    }
+}
+
 TEST_F(TradeWindow, TheEndFromOutsideCloses) {
     Open(true);
     Server({ TS_MSG_STATUS, TRADE_STATUS_CANCELLED });
