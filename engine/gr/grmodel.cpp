@@ -42,7 +42,15 @@ public:
     // What queueing the model for a frame reads, side by side in the
     // record's first three lines: a frame queues thousands of models, and
     // each touches as few lines as it can.
-    uint32_t m_renderRefCount = 0;
+    //
+    // The device the model was last queued on and that device's queue
+    // serial then: the model stays queued while the serial stands, and the
+    // device's release moves the serial on, touching no record. Queued on
+    // a second device while the first still holds it, the model is counted
+    // in m_renderExtra and listed for the second device's release.
+    uint32_t m_queuedDevice = 0;
+    uint32_t m_queuedSerial = 0;
+    uint32_t m_renderExtra = 0;
     // The geometry sets' group serial the layout was last checked at.
     uint32_t m_layoutSerial = 0;
     uint32_t m_combinedDirty = 0;
@@ -155,7 +163,9 @@ void CIGrModel::operator delete (void * record) {
 
 namespace {
 
-// The models each device queued in the open sub-frame.
+// Each device's queue serial (never 0), moved on by its release, and the
+// models it counts in m_renderExtra in the open sub-frame.
+TArray<uint32_t> s_queueSerials;
 TArray<TArray<CIGrModel *>> s_queues;
 unsigned s_badTransforms;
 
@@ -185,8 +195,17 @@ CIGrModel * ModelOfId (uint32_t modelId) {
     return IGrIdFromIdAs<CIGrModel>(DDI_ID_MODEL, modelId);
 }
 
+bool QueueSerialStands (uint32_t deviceId, uint32_t serial) {
+    return serial && deviceId < s_queueSerials.Count() && s_queueSerials[deviceId] == serial;
+}
+
+// Queued on a device whose sub-frame has not ended.
+bool InRender (const CIGrModel * model) {
+    return model->m_renderExtra || QueueSerialStands(model->m_queuedDevice, model->m_queuedSerial);
+}
+
 void NotInRender (const CIGrModel * model) {
-    ASSERT(model->m_renderRefCount == 0);
+    ASSERT(!InRender(model));
 }
 
 // The geometry behind a geometry-key handle: a geometry set (kind 4) or
@@ -633,7 +652,7 @@ float * Reserve (TArray<float> * buffer, unsigned floats) {
 } // namespace
 
 CIGrModel::~CIGrModel() {
-    if (m_renderRefCount) {
+    if (InRender(this)) {
         LogMsg(2, "Model 0x%x closed while queued for render.\n", m_debugId);
         FATAL("Model closed while in render queue");
     }
@@ -1057,11 +1076,24 @@ void IGrModelResetTransform (CIGrModel * model, unsigned slot) {
     model->m_combinedDirty = 1;
 }
 
-void IGrModelQueue (uint32_t deviceId, CIGrModel * model, float layerTriangles[9], uint32_t layerMask, uint32_t passFlags, TArray<GrSubmodel *> sortLists[GR_SORTS]) {
-    ++model->m_renderRefCount;
-    if (s_queues.Count() <= deviceId)
+void IGrModelQueue (uint32_t deviceId, unsigned textureLevel, CIGrModel * model, float layerTriangles[9], uint32_t layerMask, uint32_t passFlags, TArray<GrSubmodel *> sortLists[GR_SORTS]) {
+    if (s_queueSerials.Count() <= deviceId) {
+        const unsigned count = s_queueSerials.Count();
+        s_queueSerials.ArraySetCount(deviceId + 1);
+        std::fill(s_queueSerials.Ptr() + count, s_queueSerials.Ptr() + deviceId + 1, 1u);
         s_queues.ArraySetCount(deviceId + 1);
-    s_queues[deviceId].ArrayAdd(model);
+    }
+    const uint32_t serial = s_queueSerials[deviceId];
+    if (model->m_queuedDevice != deviceId || model->m_queuedSerial != serial) {
+        if (QueueSerialStands(model->m_queuedDevice, model->m_queuedSerial)) {
+            // Another device holds it: this one counts it.
+            ++model->m_renderExtra;
+            s_queues[deviceId].ArrayAdd(model);
+        } else {
+            model->m_queuedDevice = deviceId;
+            model->m_queuedSerial = serial;
+        }
+    }
     if (!(layerMask & (1u << (model->m_layer & 31))))
         return;
     RefreshLayout(model);
@@ -1088,7 +1120,6 @@ void IGrModelQueue (uint32_t deviceId, CIGrModel * model, float layerTriangles[9
         for (unsigned i = 0; i < model->m_submodelCount; ++i)
             model->m_submodel[i].cull = GR_CULL_UNKNOWN;
     }
-    unsigned textureLevel = IGrDeviceGetTextureLevel(deviceId);
     unsigned drawn = 0;
     for (unsigned i = 0; i < model->m_submodelCount; ++i) {
         GrSubmodel & sub = model->m_submodel[i];
@@ -1140,21 +1171,16 @@ void IGrModelQueue (uint32_t deviceId, CIGrModel * model, float layerTriangles[9
 }
 
 void IGrModelReleaseQueue (uint32_t deviceId) {
-    if (deviceId >= s_queues.Count())
+    if (deviceId >= s_queueSerials.Count())
         return;
     TArray<CIGrModel *> & row = s_queues[deviceId];
-    // The first records queued have long left the caches in a long queue:
-    // each is asked for ahead.
-    constexpr unsigned AHEAD = 64;
-    const unsigned count = row.Count();
-    for (unsigned i = 0; i < count; ++i) {
-        if (i + AHEAD < count)
-            PrefetchLine(&row[i + AHEAD]->m_renderRefCount);
-        CIGrModel * model = row[i];
-        ASSERT(model->m_renderRefCount);
-        --model->m_renderRefCount;
+    for (CIGrModel * model : row) {
+        ASSERT(model->m_renderExtra);
+        --model->m_renderExtra;
     }
     row.ArraySetCount(0);
+    uint32_t & serial = s_queueSerials[deviceId];
+    serial = serial + 1 ? serial + 1 : 1;
 }
 
 unsigned IGrModelGetSubmodelCount (const CIGrModel * model) {
