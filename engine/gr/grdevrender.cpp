@@ -106,7 +106,9 @@ unsigned WriteBatch (CIGrDevice * device, unsigned first) {
     for (; end < count; ++end) {
         GrSubmodel * entry = s_chain[end];
         if (!IsLit(device, entry)) {
-            entry->lightMask = 0;
+            // Unchanged, the entry's line stays clean.
+            if (entry->lightMask)
+                entry->lightMask = 0;
             continue;
         }
         if (!IGrLightSelect(device->m_id, entry->lightZone, entry->bound, true, &entry->lightMask, &used) && end != first)

@@ -41,16 +41,8 @@ class CIGrModel : public CIGrIdObject {
 public:
     // What queueing the model for a frame reads, side by side in the
     // record's first three lines: a frame queues thousands of models, and
-    // each touches as few lines as it can.
-    //
-    // The device the model was last queued on and that device's queue
-    // serial then: the model stays queued while the serial stands, and the
-    // device's release moves the serial on, touching no record. Queued on
-    // a second device while the first still holds it, the model is counted
-    // in m_renderExtra and listed for the second device's release.
-    uint32_t m_queuedDevice = 0;
-    uint32_t m_queuedSerial = 0;
-    uint32_t m_renderExtra = 0;
+    // each touches as few lines as it can, and an unchanged model writes
+    // none of them (a line written must go back when it leaves the cache).
     // The geometry sets' group serial the layout was last checked at.
     uint32_t m_layoutSerial = 0;
     uint32_t m_combinedDirty = 0;
@@ -163,10 +155,15 @@ void CIGrModel::operator delete (void * record) {
 
 namespace {
 
-// Each device's queue serial (never 0), moved on by its release, and the
-// models it counts in m_renderExtra in the open sub-frame.
-TArray<uint32_t> s_queueSerials;
-TArray<TArray<CIGrModel *>> s_queues;
+// The models each device queued in its open sub-frame, a bit a model id,
+// and the words [first, end) with bits set: queueing and the release touch
+// no model record.
+struct QueueMarks {
+    TArray<uint32_t> bits;
+    unsigned first = 0;
+    unsigned end = 0;
+};
+TArray<QueueMarks> s_queues;
 unsigned s_badTransforms;
 
 // Asks the processor for the lines of [first, end). The processor the
@@ -195,13 +192,14 @@ CIGrModel * ModelOfId (uint32_t modelId) {
     return IGrIdFromIdAs<CIGrModel>(DDI_ID_MODEL, modelId);
 }
 
-bool QueueSerialStands (uint32_t deviceId, uint32_t serial) {
-    return serial && deviceId < s_queueSerials.Count() && s_queueSerials[deviceId] == serial;
-}
-
 // Queued on a device whose sub-frame has not ended.
 bool InRender (const CIGrModel * model) {
-    return model->m_renderExtra || QueueSerialStands(model->m_queuedDevice, model->m_queuedSerial);
+    const uint32_t id = model->GetId();
+    for (const QueueMarks & marks : s_queues) {
+        if (id / 32 < marks.end && id / 32 >= marks.first && (marks.bits[id / 32] & (1u << (id % 32))))
+            return true;
+    }
+    return false;
 }
 
 void NotInRender (const CIGrModel * model) {
@@ -1077,23 +1075,24 @@ void IGrModelResetTransform (CIGrModel * model, unsigned slot) {
 }
 
 void IGrModelQueue (uint32_t deviceId, unsigned textureLevel, CIGrModel * model, float layerTriangles[9], uint32_t layerMask, uint32_t passFlags, TArray<GrSubmodel *> sortLists[GR_SORTS]) {
-    if (s_queueSerials.Count() <= deviceId) {
-        const unsigned count = s_queueSerials.Count();
-        s_queueSerials.ArraySetCount(deviceId + 1);
-        std::fill(s_queueSerials.Ptr() + count, s_queueSerials.Ptr() + deviceId + 1, 1u);
+    if (s_queues.Count() <= deviceId)
         s_queues.ArraySetCount(deviceId + 1);
+    QueueMarks & marks = s_queues[deviceId];
+    const uint32_t id = model->GetId();
+    const unsigned word = id / 32;
+    if (word >= marks.bits.Count()) {
+        const unsigned count = marks.bits.Count();
+        marks.bits.ArraySetCount(word + 1);
+        std::fill(marks.bits.Ptr() + count, marks.bits.Ptr() + word + 1, 0u);
     }
-    const uint32_t serial = s_queueSerials[deviceId];
-    if (model->m_queuedDevice != deviceId || model->m_queuedSerial != serial) {
-        if (QueueSerialStands(model->m_queuedDevice, model->m_queuedSerial)) {
-            // Another device holds it: this one counts it.
-            ++model->m_renderExtra;
-            s_queues[deviceId].ArrayAdd(model);
-        } else {
-            model->m_queuedDevice = deviceId;
-            model->m_queuedSerial = serial;
-        }
+    if (marks.first >= marks.end) {
+        marks.first = word;
+        marks.end = word + 1;
+    } else {
+        marks.first = word < marks.first ? word : marks.first;
+        marks.end = word >= marks.end ? word + 1 : marks.end;
     }
+    marks.bits[word] |= 1u << (id % 32);
     if (!(layerMask & (1u << (model->m_layer & 31))))
         return;
     RefreshLayout(model);
@@ -1152,10 +1151,16 @@ void IGrModelQueue (uint32_t deviceId, unsigned textureLevel, CIGrModel * model,
         if (!triangles)
             continue;
         ASSERT(vertices);
-        sub.distance = distance;
-        sub.viewId = viewId;
-        sub.lightZone = model->m_lightZone;
-        sub.lightZone2 = nullptr;
+        // Written only when they change: a steady model's lines stay
+        // clean.
+        if (sub.distance != distance)
+            sub.distance = distance;
+        if (sub.viewId != viewId)
+            sub.viewId = viewId;
+        if (sub.lightZone != model->m_lightZone)
+            sub.lightZone = model->m_lightZone;
+        if (sub.lightZone2)
+            sub.lightZone2 = nullptr;
         ASSERT(sub.sortOrder < GR_SORTS);
         sortLists[sub.sortOrder].ArrayAdd(&sub);
         IGrMaterialRequestTextures(sub.material, deviceId, textureLevel, distance);
@@ -1171,16 +1176,12 @@ void IGrModelQueue (uint32_t deviceId, unsigned textureLevel, CIGrModel * model,
 }
 
 void IGrModelReleaseQueue (uint32_t deviceId) {
-    if (deviceId >= s_queueSerials.Count())
+    if (deviceId >= s_queues.Count())
         return;
-    TArray<CIGrModel *> & row = s_queues[deviceId];
-    for (CIGrModel * model : row) {
-        ASSERT(model->m_renderExtra);
-        --model->m_renderExtra;
-    }
-    row.ArraySetCount(0);
-    uint32_t & serial = s_queueSerials[deviceId];
-    serial = serial + 1 ? serial + 1 : 1;
+    QueueMarks & marks = s_queues[deviceId];
+    if (marks.first < marks.end)
+        std::fill(marks.bits.Ptr() + marks.first, marks.bits.Ptr() + marks.end, 0u);
+    marks.first = marks.end = 0;
 }
 
 unsigned IGrModelGetSubmodelCount (const CIGrModel * model) {
