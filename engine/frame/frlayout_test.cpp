@@ -5,6 +5,8 @@
 #include "base/rtl/exe/file.h"
 #include "base/services/profile.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 
@@ -189,6 +191,55 @@ TEST_F(Layout, MarginsAndClientRectsAndHitTests) {
     Log().clear();
     EXPECT_EQ(IFrameHitTest(CMsg::Lookup(hidden), 205, 5), 0u);
     EXPECT_TRUE(Of(FRAME_MSG_BOUNDS_TEST).empty());
+}
+
+TEST_F(Layout, DrawRectsLieOnThePixelGrid) {
+    struct Case {
+        MathVec2 at, size;
+        std::vector<float> drawn;
+    };
+    // Origins rounded with halves away from zero (-10.5 to -11, 2.5 to
+    // 3), sizes in whole pixels, then cut to the screen.
+    static const Case s_cases[] = {
+        { { 2.5f, 3.5f }, { 50.25f, 20.5f }, { 3, 4, 53, 25 } },
+        { { -10.5f, -2.5f }, { 50.25f, 20.75f }, { 0, 0, 39, 18 } },
+        { { 7.75f, 0.25f }, { 0.5f, 1.25f }, { 8, 0, 9, 1 } },
+        { { 1000.5f, 760.25f }, { 40, 40 }, { 1001, 760, 1024, 768 } },
+    };
+    for (const Case & c : s_cases) {
+        SCOPED_TRACE(testing::Message() << c.at.x << ", " << c.at.y);
+        FrameId id = Child(0);
+        FrameSetRect(id, c.at, c.size);
+        IFrameLayoutPass();
+        EXPECT_EQ(RectOf(IFrameGetDrawRect(CMsg::Lookup(id), false)), c.drawn);
+        FrameDestroy(id);
+    }
+    // At a pixel scale other than 1, every rectangle of a sweep of
+    // positions and sizes as the library's floor, ceiling and rounding
+    // place it.
+    FrameSetScreenSize(1024, 600);
+    const float P = FrameGetPixelScale();
+    ASSERT_NE(P, 1.0f);
+    FrameId parent = Child(0);
+    FrameSetRect(parent, { 3.3f, 4.45f }, { 600.7f, 500.55f });
+    for (int i = 0; i < 200; ++i) {
+        SCOPED_TRACE(i);
+        FrameId id = Child(parent);
+        FrameSetRect(id, { -20 + i * 0.37f * P, -15 + i * 0.5f * P }, { 10 + i * 0.45f, 5 + i * 0.25f * P });
+        IFrameLayoutPass();
+        Frame * frame = CMsg::Lookup(id);
+        MathRect v = CMsg::Lookup(parent)->rect.m_visible;
+        const MathRect clip = { std::floor(v.x0 / P + 0.01f) * P, std::floor(v.y0 / P + 0.01f) * P, std::ceil(v.x1 / P - 0.01f) * P, std::ceil(v.y1 / P - 0.01f) * P };
+        EXPECT_EQ(RectOf(IFrameGetClipRect(frame)), RectOf(clip));
+        const MathRect & o = frame->rect.m_outer;
+        const float x0 = std::round(o.x0 / P) * P, y0 = std::round(o.y0 / P) * P;
+        const float x1 = x0 + std::round((o.x1 - o.x0) / P) * P, y1 = y0 + std::round((o.y1 - o.y0) / P) * P;
+        float w, h;
+        IFrameGetRootSize(&w, &h);
+        const MathRect drawn = { std::max(x0, std::max(clip.x0, 0.0f)), std::max(y0, std::max(clip.y0, 0.0f)), std::min(x1, std::min(clip.x1, w)), std::min(y1, std::min(clip.y1, h)) };
+        EXPECT_EQ(RectOf(IFrameGetDrawRect(frame, false)), RectOf(drawn));
+        FrameDestroy(id);
+    }
 }
 
 TEST_F(Layout, TheBoundsTestCanAnswerBeforeTheHitTest) {

@@ -54,6 +54,27 @@ int32_t Nearest (float value) {
     return (int32_t)std::lround(value);
 }
 
+// Floor, ceiling and rounding (halves away from zero) of the pixel grid,
+// without switching the processor's rounding mode for each value as the
+// library's forms do (a pass draws thousands of rectangles): the nearest
+// integer in the program's mode, round to nearest, moved a step where it
+// went the wrong way. The floor and the ceiling take their value as it was
+// worked out, the rounding the value made a float, as the library's do.
+[[gnu::always_inline]] inline float FloorValue (float value) {
+    const float r = std::rint(value);
+    return r > value ? r - 1 : r;
+}
+
+[[gnu::always_inline]] inline float CeilValue (float value) {
+    return -FloorValue(-value);
+}
+
+[[gnu::noinline]] float RoundValue (float value) {
+    const float r = std::rint(value);
+    const float rest = value - r;
+    return rest == 0.5f || rest == -0.5f ? value + std::copysign(0.5f, value) : r;
+}
+
 // The placement rect relative to the parent's client origin.
 MathRect PlacementRect (Frame * frame) {
     Frame * parent = frame->relation.GetParent();
@@ -249,10 +270,10 @@ bool ApplyRect (Frame * frame, MathRect r) {
 
 void SnapOutward (MathRect * r) {
     float P = FrameGetPixelScale();
-    r->x0 = std::floor(r->x0 / P + 0.01f) * P;
-    r->y0 = std::floor(r->y0 / P + 0.01f) * P;
-    r->x1 = std::ceil(r->x1 / P - 0.01f) * P;
-    r->y1 = std::ceil(r->y1 / P - 0.01f) * P;
+    r->x0 = FloorValue(r->x0 / P + 0.01f) * P;
+    r->y0 = FloorValue(r->y0 / P + 0.01f) * P;
+    r->x1 = CeilValue(r->x1 / P - 0.01f) * P;
+    r->y1 = CeilValue(r->y1 / P - 0.01f) * P;
 }
 
 struct LayoutQueue {
@@ -415,7 +436,7 @@ MathRect IFrameGetDrawRect (Frame * frame, bool client) {
     const MathRect & r = client ? frame->rect.m_client : frame->rect.m_outer;
     const MathRect clip = IFrameGetClipRect(frame);
     const float P = FrameGetPixelScale();
-    const auto snap = [P] (float v) { return std::round(v / P) * P; };
+    const auto snap = [P] (float v) { return RoundValue(v / P) * P; };
     // The origin on the pixel grid and the size in whole pixels: content
     // drawn from the snapped origin ends within half a pixel of the far
     // edges, so that a border on them keeps its last pixels.

@@ -281,7 +281,10 @@ bool IGrDeviceEndSubFrame (CIGrDevice * device) {
 }
 
 uint32_t IGrDeviceGetTextureLevel (uint32_t deviceId) {
-    CIGrDevice * device = IGrDeviceFromId(deviceId);
+    return IGrDeviceTextureLevel(IGrDeviceFromId(deviceId));
+}
+
+uint32_t IGrDeviceTextureLevel (const CIGrDevice * device) {
     unsigned mode = device->m_mode;
     if (mode < GR_MODES && (device->m_metricMasks[mode] & (1u << GR_METRIC_TEXTURE_LEVEL)))
         return device->m_metrics[mode][GR_METRIC_TEXTURE_LEVEL];

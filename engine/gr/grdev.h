@@ -182,3 +182,4 @@ void IGrDeviceBeginSubFrame (CIGrDevice * device);
 bool IGrDeviceEndSubFrame (CIGrDevice * device);
 // Metric GR_METRIC_TEXTURE_LEVEL of the current mode, 3 when unset.
 uint32_t IGrDeviceGetTextureLevel (uint32_t deviceId);
+uint32_t IGrDeviceTextureLevel (const CIGrDevice * device);

@@ -106,7 +106,9 @@ unsigned WriteBatch (CIGrDevice * device, unsigned first) {
     for (; end < count; ++end) {
         GrSubmodel * entry = s_chain[end];
         if (!IsLit(device, entry)) {
-            entry->lightMask = 0;
+            // Unchanged, the entry's line stays clean.
+            if (entry->lightMask)
+                entry->lightMask = 0;
             continue;
         }
         if (!IGrLightSelect(device->m_id, entry->lightZone, entry->bound, true, &entry->lightMask, &used) && end != first)
@@ -174,8 +176,11 @@ void Render (HGrDevice device, unsigned count, F modelAt, uint32_t flags) {
     TArray<GrSubmodel *> * groups = Groups();
     for (unsigned g = 0; g < GR_SORTS; ++g)
         groups[g].ArraySetCount(0);
+    // Read once a call, not once a model: the device's record and its id's
+    // table stay out of the models' way.
+    const unsigned textureLevel = IGrDeviceTextureLevel(ptr);
     for (unsigned i = 0; i < count; ++i)
-        IGrModelQueue(ptr->m_id, modelAt(i), ptr->m_layerTriangles, 0xffffffff, flags, groups);
+        IGrModelQueue(ptr->m_id, textureLevel, modelAt(i), ptr->m_layerTriangles, 0xffffffff, flags, groups);
     ASSERT(!groups[GR_SORT_DEFAULT].Count());
     if (!(flags & 0x1)) {
         std::fill(s_collageDepth.begin(), s_collageDepth.end(), INF);

@@ -263,11 +263,42 @@ TEST_F(GrRenderTest, DynamicGeometryDrawsFromItsOwnRecord) {
 }
 
 TEST_F(GrRenderTest, QueuedModelsChangeOnlyAfterTheSubFrame) {
+    const std::string queued = "!InRender(model)";
     HGrModel model = Model(Material(1), 10);
+    auto change = [&] { return AssertionOf([&] { GrModelBindTransform(model); }); };
     GrDeviceRenderModels(m_device, 1, &model, 0);
-    EXPECT_EQ(AssertionOf([&] { GrModelBindTransform(model); }), "model->m_renderRefCount == 0");
+    EXPECT_EQ(change(), queued);
     EXPECT_TRUE(GrDeviceFlush(m_device));
-    EXPECT_EQ(AssertionOf([&] { GrModelBindTransform(model); }), "");
+    EXPECT_EQ(change(), "");
+    // Queued twice in one sub-frame: free after its one end.
+    GrDeviceRenderModels(m_device, 1, &model, 0);
+    GrDeviceRenderModels(m_device, 1, &model, 0);
+    EXPECT_TRUE(GrDeviceFlush(m_device));
+    EXPECT_EQ(change(), "");
+    // Queued again after a flush: held again.
+    GrDeviceRenderModels(m_device, 1, &model, 0);
+    EXPECT_EQ(change(), queued);
+    // Also queued on a second device: held until both sub-frames end, in
+    // either order.
+    HGrDevice second = GrDeviceCreate(GR_INTERFACE_DX9, 0, nullptr);
+    ASSERT_TRUE(second);
+    GrDeviceRenderModels(second, 1, &model, 0);
+    GrDeviceRenderModels(second, 1, &model, 0);
+    EXPECT_TRUE(GrDeviceFlush(m_device));
+    EXPECT_EQ(change(), queued);
+    EXPECT_TRUE(GrDeviceFlush(second));
+    EXPECT_EQ(change(), "");
+    GrDeviceRenderModels(m_device, 1, &model, 0);
+    GrDeviceRenderModels(second, 1, &model, 0);
+    EXPECT_TRUE(GrDeviceFlush(second));
+    EXPECT_EQ(change(), queued);
+    EXPECT_TRUE(GrDeviceFlush(m_device));
+    EXPECT_EQ(change(), "");
+    // A device closed ends its sub-frame.
+    GrDeviceRenderModels(second, 1, &model, 0);
+    EXPECT_EQ(change(), queued);
+    HandleClose(second);
+    EXPECT_EQ(change(), "");
 }
 
 TEST_F(GrRenderTest, CountersFollowTheQueue) {

@@ -41,8 +41,8 @@ class CIGrModel : public CIGrIdObject {
 public:
     // What queueing the model for a frame reads, side by side in the
     // record's first three lines: a frame queues thousands of models, and
-    // each touches as few lines as it can.
-    uint32_t m_renderRefCount = 0;
+    // each touches as few lines as it can, and an unchanged model writes
+    // none of them (a line written must go back when it leaves the cache).
     // The geometry sets' group serial the layout was last checked at.
     uint32_t m_layoutSerial = 0;
     uint32_t m_combinedDirty = 0;
@@ -155,8 +155,15 @@ void CIGrModel::operator delete (void * record) {
 
 namespace {
 
-// The models each device queued in the open sub-frame.
-TArray<TArray<CIGrModel *>> s_queues;
+// The models each device queued in its open sub-frame, a bit a model id,
+// and the words [first, end) with bits set: queueing and the release touch
+// no model record.
+struct QueueMarks {
+    TArray<uint32_t> bits;
+    unsigned first = 0;
+    unsigned end = 0;
+};
+TArray<QueueMarks> s_queues;
 unsigned s_badTransforms;
 
 // Asks the processor for the lines of [first, end). The processor the
@@ -185,8 +192,18 @@ CIGrModel * ModelOfId (uint32_t modelId) {
     return IGrIdFromIdAs<CIGrModel>(DDI_ID_MODEL, modelId);
 }
 
+// Queued on a device whose sub-frame has not ended.
+bool InRender (const CIGrModel * model) {
+    const uint32_t id = model->GetId();
+    for (const QueueMarks & marks : s_queues) {
+        if (id / 32 < marks.end && id / 32 >= marks.first && (marks.bits[id / 32] & (1u << (id % 32))))
+            return true;
+    }
+    return false;
+}
+
 void NotInRender (const CIGrModel * model) {
-    ASSERT(model->m_renderRefCount == 0);
+    ASSERT(!InRender(model));
 }
 
 // The geometry behind a geometry-key handle: a geometry set (kind 4) or
@@ -633,7 +650,7 @@ float * Reserve (TArray<float> * buffer, unsigned floats) {
 } // namespace
 
 CIGrModel::~CIGrModel() {
-    if (m_renderRefCount) {
+    if (InRender(this)) {
         LogMsg(2, "Model 0x%x closed while queued for render.\n", m_debugId);
         FATAL("Model closed while in render queue");
     }
@@ -1057,11 +1074,25 @@ void IGrModelResetTransform (CIGrModel * model, unsigned slot) {
     model->m_combinedDirty = 1;
 }
 
-void IGrModelQueue (uint32_t deviceId, CIGrModel * model, float layerTriangles[9], uint32_t layerMask, uint32_t passFlags, TArray<GrSubmodel *> sortLists[GR_SORTS]) {
-    ++model->m_renderRefCount;
+void IGrModelQueue (uint32_t deviceId, unsigned textureLevel, CIGrModel * model, float layerTriangles[9], uint32_t layerMask, uint32_t passFlags, TArray<GrSubmodel *> sortLists[GR_SORTS]) {
     if (s_queues.Count() <= deviceId)
         s_queues.ArraySetCount(deviceId + 1);
-    s_queues[deviceId].ArrayAdd(model);
+    QueueMarks & marks = s_queues[deviceId];
+    const uint32_t id = model->GetId();
+    const unsigned word = id / 32;
+    if (word >= marks.bits.Count()) {
+        const unsigned count = marks.bits.Count();
+        marks.bits.ArraySetCount(word + 1);
+        std::fill(marks.bits.Ptr() + count, marks.bits.Ptr() + word + 1, 0u);
+    }
+    if (marks.first >= marks.end) {
+        marks.first = word;
+        marks.end = word + 1;
+    } else {
+        marks.first = word < marks.first ? word : marks.first;
+        marks.end = word >= marks.end ? word + 1 : marks.end;
+    }
+    marks.bits[word] |= 1u << (id % 32);
     if (!(layerMask & (1u << (model->m_layer & 31))))
         return;
     RefreshLayout(model);
@@ -1088,7 +1119,6 @@ void IGrModelQueue (uint32_t deviceId, CIGrModel * model, float layerTriangles[9
         for (unsigned i = 0; i < model->m_submodelCount; ++i)
             model->m_submodel[i].cull = GR_CULL_UNKNOWN;
     }
-    unsigned textureLevel = IGrDeviceGetTextureLevel(deviceId);
     unsigned drawn = 0;
     for (unsigned i = 0; i < model->m_submodelCount; ++i) {
         GrSubmodel & sub = model->m_submodel[i];
@@ -1121,10 +1151,16 @@ void IGrModelQueue (uint32_t deviceId, CIGrModel * model, float layerTriangles[9
         if (!triangles)
             continue;
         ASSERT(vertices);
-        sub.distance = distance;
-        sub.viewId = viewId;
-        sub.lightZone = model->m_lightZone;
-        sub.lightZone2 = nullptr;
+        // Written only when they change: a steady model's lines stay
+        // clean.
+        if (sub.distance != distance)
+            sub.distance = distance;
+        if (sub.viewId != viewId)
+            sub.viewId = viewId;
+        if (sub.lightZone != model->m_lightZone)
+            sub.lightZone = model->m_lightZone;
+        if (sub.lightZone2)
+            sub.lightZone2 = nullptr;
         ASSERT(sub.sortOrder < GR_SORTS);
         sortLists[sub.sortOrder].ArrayAdd(&sub);
         IGrMaterialRequestTextures(sub.material, deviceId, textureLevel, distance);
@@ -1142,19 +1178,10 @@ void IGrModelQueue (uint32_t deviceId, CIGrModel * model, float layerTriangles[9
 void IGrModelReleaseQueue (uint32_t deviceId) {
     if (deviceId >= s_queues.Count())
         return;
-    TArray<CIGrModel *> & row = s_queues[deviceId];
-    // The first records queued have long left the caches in a long queue:
-    // each is asked for ahead.
-    constexpr unsigned AHEAD = 64;
-    const unsigned count = row.Count();
-    for (unsigned i = 0; i < count; ++i) {
-        if (i + AHEAD < count)
-            PrefetchLine(&row[i + AHEAD]->m_renderRefCount);
-        CIGrModel * model = row[i];
-        ASSERT(model->m_renderRefCount);
-        --model->m_renderRefCount;
-    }
-    row.ArraySetCount(0);
+    QueueMarks & marks = s_queues[deviceId];
+    if (marks.first < marks.end)
+        std::fill(marks.bits.Ptr() + marks.first, marks.bits.Ptr() + marks.end, 0u);
+    marks.first = marks.end = 0;
 }
 
 unsigned IGrModelGetSubmodelCount (const CIGrModel * model) {

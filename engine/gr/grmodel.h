@@ -174,8 +174,10 @@ void IGrModelResetTransform (CIGrModel * model, unsigned slot);
 // Queues the model on the device for the sub-frame (a render reference)
 // and, when bit (layer & 31) of layerMask is set, files its visible
 // submodels into sortLists by sort order, adding their triangles to the
-// layer's total. passFlags bit 1: only sort order 16, else never it.
-void IGrModelQueue (uint32_t deviceId, CIGrModel * model, float layerTriangles[9], uint32_t layerMask, uint32_t passFlags, TArray<GrSubmodel *> sortLists[GR_SORTS]);
+// layer's total and asking for their textures at textureLevel (the
+// device's, IGrDeviceTextureLevel). passFlags bit 1: only sort order 16,
+// else never it.
+void IGrModelQueue (uint32_t deviceId, unsigned textureLevel, CIGrModel * model, float layerTriangles[9], uint32_t layerMask, uint32_t passFlags, TArray<GrSubmodel *> sortLists[GR_SORTS]);
 // Gives back the render references of the device's queue.
 void IGrModelReleaseQueue (uint32_t deviceId);
 

@@ -82,14 +82,17 @@ double Microseconds (unsigned rounds, F f) {
 } // namespace
 
 // --quick: a tenth of the rounds; --frames N: the tree of N frames alone
-// (for a profile of one size).
+// (for a profile of one size); --passes N: N unchanged passes of each tree
+// and no figures (for a profile of the unchanged pass).
 int main (int argc, char ** argv) {
-    unsigned scale = 1, only = 0;
+    unsigned scale = 1, only = 0, passes = 0;
     for (int a = 1; a < argc; ++a) {
         if (!std::strcmp(argv[a], "--quick")) {
             scale = 10;
         } else if (!std::strcmp(argv[a], "--frames") && a + 1 < argc) {
             only = (unsigned)std::strtoul(argv[++a], nullptr, 10);
+        } else if (!std::strcmp(argv[a], "--passes") && a + 1 < argc) {
+            passes = (unsigned)std::strtoul(argv[++a], nullptr, 10);
         } else {
             std::fprintf(stderr, "frame_bench: unknown option %s\n", argv[a]);
             return 1;
@@ -124,21 +127,25 @@ int main (int argc, char ** argv) {
             }
         }
         Pass();
-        unsigned rounds = std::max((count >= 10000 ? 20u : 200u) / scale, 5u);
-        double unchanged = Microseconds(rounds, Pass);
-        double replay, flush;
-        Split(rounds, &replay, &flush);
-        unsigned next = 0;
-        double one = Microseconds(rounds, [&] {
-            FrameInvalidate(frames[next++ % frames.size()]);
+        for (unsigned p = 0; p < passes; ++p)
             Pass();
-        });
-        double all = Microseconds(count >= 10000 ? 3 : 50 / scale, [&] {
-            for (FrameId id : frames)
-                FrameInvalidate(id);
-            Pass();
-        });
-        std::printf("%8u %14.1f %14.1f %14.1f %10.1f %10.1f\n", count, unchanged, one, all, replay, flush);
+        if (!passes) {
+            unsigned rounds = std::max((count >= 10000 ? 20u : 200u) / scale, 5u);
+            double unchanged = Microseconds(rounds, Pass);
+            double replay, flush;
+            Split(rounds, &replay, &flush);
+            unsigned next = 0;
+            double one = Microseconds(rounds, [&] {
+                FrameInvalidate(frames[next++ % frames.size()]);
+                Pass();
+            });
+            double all = Microseconds(count >= 10000 ? 3 : 50 / scale, [&] {
+                for (FrameId id : frames)
+                    FrameInvalidate(id);
+                Pass();
+            });
+            std::printf("%8u %14.1f %14.1f %14.1f %10.1f %10.1f\n", count, unchanged, one, all, replay, flush);
+        }
         FrameDestroy(root);
         CMsg::ReleaseIds();
         HandleClose(s_material);
