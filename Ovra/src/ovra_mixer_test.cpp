@@ -284,11 +284,21 @@ TEST_F(Mixer, TheStreamThreadServesPlayingStreamsAndMarksEndedSounds) {
     endedSound.m_parentFlags = &parentFlags;
     playingSound.m_channel = &playing;
     playingSound.m_flags = &otherFlags;
+    // With nothing listed the thread waits instead of passing every 10 ms.
+    auto waiting = [&] {
+        OsCriticalSectionEnter(m_system->m_streamListLock);
+        const bool value = m_system->m_streamIdleWaiting;
+        OsCriticalSectionLeave(m_system->m_streamListLock);
+        return value;
+    };
+    ASSERT_TRUE(OvraTestWaitFor(waiting));
+    // Listing a stream wakes it.
     OsCriticalSectionEnter(m_system->m_streamListLock);
-    ListInsertBefore(&m_system->m_streamChannels, &playing.m_streamLink.m_node);
-    ListInsertBefore(&m_system->m_streamChannels, &ended.m_streamLink.m_node);
-    ListInsertBefore(&m_system->m_streamSounds, &endedSound.m_node);
-    ListInsertBefore(&m_system->m_streamSounds, &playingSound.m_node);
+    m_system->streamListInsert(&m_system->m_streamChannels, &playing.m_streamLink.m_node);
+    EXPECT_FALSE(m_system->m_streamIdleWaiting);
+    m_system->streamListInsert(&m_system->m_streamChannels, &ended.m_streamLink.m_node);
+    m_system->streamListInsert(&m_system->m_streamSounds, &endedSound.m_node);
+    m_system->streamListInsert(&m_system->m_streamSounds, &playingSound.m_node);
     OsCriticalSectionLeave(m_system->m_streamListLock);
     (void)OvraTestWaitFor([&] { return playing.m_updates >= 3; });
     OsCriticalSectionEnter(m_system->m_streamListLock);
@@ -302,6 +312,22 @@ TEST_F(Mixer, TheStreamThreadServesPlayingStreamsAndMarksEndedSounds) {
     EXPECT_EQ(soundFlags, OVRA_SOUND_STREAM_ENDED);
     EXPECT_EQ(parentFlags, OVRA_SOUND_STREAM_ENDED);
     EXPECT_EQ(otherFlags, 0u);
+    // Emptied again, it waits again; a stream sound alone also wakes it,
+    // and a close while it waits returns.
+    ASSERT_TRUE(OvraTestWaitFor(waiting));
+    TestStream later;
+    StreamSoundLink laterSound;
+    laterSound.m_channel = &later;
+    OsCriticalSectionEnter(m_system->m_streamListLock);
+    m_system->streamListInsert(&m_system->m_streamSounds, &laterSound.m_node);
+    OsCriticalSectionLeave(m_system->m_streamListLock);
+    EXPECT_TRUE(OvraTestWaitFor([&] { return !waiting(); }));
+    OsCriticalSectionEnter(m_system->m_streamListLock);
+    ListRemove(&laterSound.m_node);
+    OsCriticalSectionLeave(m_system->m_streamListLock);
+    ASSERT_TRUE(OvraTestWaitFor(waiting));
+    EXPECT_EQ(m_system->close(), ResultOk);
+    EXPECT_FALSE(m_system->m_streamThreadStarted);
 }
 
 TEST_F(Mixer, InitFlagsForStreamsAndTheProfiler) {

@@ -373,7 +373,7 @@ OvraResult ovra::StreamChannelStart(ChannelI * channel, Stream * stream) {
     channel->m_stream = record;
     stream->m_channel = record;
     Enter(system->m_streamListLock);
-    ListInsertBefore(&system->m_streamChannels, &record->m_streamLink.m_node);
+    system->streamListInsert(&system->m_streamChannels, &record->m_streamLink.m_node);
     stream->m_soundLink.m_channel = record;
     Leave(system->m_streamListLock);
     return ResultOk;

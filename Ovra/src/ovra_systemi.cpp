@@ -671,7 +671,7 @@ OvraResult SystemI::initSoftware(int maxChannels) {
 namespace {
 
 void StreamBody (void * system) {
-    static_cast<SystemI *>(system)->streamPass();
+    static_cast<SystemI *>(system)->streamThreadStep();
 }
 
 } // namespace
@@ -684,6 +684,10 @@ OvraResult SystemI::startStreamThread() {
         return result;
     if ((result = OsCriticalSectionCreate(&m_streamListLock, false)) != ResultOk)
         return result;
+    if (!m_streamIdle && (result = OsSemaphoreCreate(&m_streamIdle)) != ResultOk)
+        return result;
+    m_streamStopping = false;
+    m_streamIdleWaiting = false;
     if ((result = m_streamThread.start("Ovra stream thread", StreamBody, this, 2, 0, false, 10)) != ResultOk)
         return result;
     m_streamThreadStarted = true;
@@ -691,14 +695,46 @@ OvraResult SystemI::startStreamThread() {
 }
 
 void SystemI::stopStreamThread() {
-    if (m_streamThreadStarted)
+    if (m_streamThreadStarted) {
+        OsCriticalSectionEnter(m_streamListLock);
+        m_streamStopping = true;
+        if (m_streamIdleWaiting) {
+            m_streamIdleWaiting = false;
+            OsSemaphoreSignal(m_streamIdle);
+        }
+        OsCriticalSectionLeave(m_streamListLock);
         m_streamThread.stop();
+    }
     m_streamThreadStarted = false;
+    if (m_streamIdle)
+        OsSemaphoreDestroy(m_streamIdle);
+    m_streamIdle = nullptr;
     OsCriticalSection ** locks[] = { &m_streamLock, &m_streamUpdateLock, &m_streamListLock };
     for (OsCriticalSection ** lock : locks) {
         if (*lock)
             OsCriticalSectionDestroy(*lock);
         *lock = nullptr;
+    }
+}
+
+void SystemI::streamThreadStep() {
+    OsCriticalSectionEnter(m_streamListLock);
+    const bool idle = !m_streamStopping && m_streamChannels.m_next == &m_streamChannels && m_streamSounds.m_next == &m_streamSounds;
+    m_streamIdleWaiting = idle;
+    OsCriticalSectionLeave(m_streamListLock);
+    // Whoever lists a stream (or stops the thread) clears the flag and
+    // signals once, under the list lock: a signal given before the wait
+    // is kept by the semaphore.
+    if (idle)
+        OsSemaphoreWait(m_streamIdle);
+    streamPass();
+}
+
+void SystemI::streamListInsert(ListNode * list, ListNode * node) {
+    ListInsertBefore(list, node);
+    if (m_streamIdleWaiting) {
+        m_streamIdleWaiting = false;
+        OsSemaphoreSignal(m_streamIdle);
     }
 }
 

@@ -250,6 +250,13 @@ public:
     OvraResult getDecoderUnit (int format, ovra::DSPI ** outUnit) const;
     // One pass of the stream thread over the playing streams.
     void streamPass ();
+    // The stream thread's body: while no stream channel or stream sound is
+    // listed it waits, so a system that plays no stream is not woken every
+    // pass; then one pass.
+    void streamThreadStep ();
+    // Appends node to the stream channels or stream sounds, the caller
+    // holding the stream-list lock, and wakes a waiting stream thread.
+    void streamListInsert (ovra::ListNode * list, ovra::ListNode * node);
     // The per-frame update: time, the output's own update, the listeners'
     // flags, idle loaders, and the streams and mixer wake its flags ask.
     OvraResult update ();
@@ -385,6 +392,12 @@ public:
     ovra::ListNode m_sounds;
     ovra::Thread m_streamThread;
     bool m_streamThreadStarted = false;
+    // The stream thread waits on m_streamIdle while both stream lists are
+    // empty (m_streamIdleWaiting, under the stream-list lock); stopping
+    // keeps it from waiting again.
+    ovra::OsSemaphore m_streamIdle = nullptr;
+    bool m_streamIdleWaiting = false;
+    bool m_streamStopping = false;
     ovra::OsCriticalSection * m_streamLock = nullptr;
     ovra::OsCriticalSection * m_streamUpdateLock = nullptr;
     ovra::OsCriticalSection * m_streamListLock = nullptr;

@@ -750,7 +750,7 @@ OvraResult StreamOpenSubsounds (SystemI * system, Stream * parent, uint32_t mode
             system->m_masterSoundGroup->add(&sub->m_group);
         sub->m_soundLink.m_flags = &sub->m_flags;
         OsCriticalSectionEnter(system->m_streamListLock);
-        ListInsertBefore(&system->m_streamSounds, &sub->m_soundLink.m_node);
+        system->streamListInsert(&system->m_streamSounds, &sub->m_soundLink.m_node);
         OsCriticalSectionLeave(system->m_streamListLock);
     }
     return ResultOk;
@@ -835,7 +835,7 @@ OvraResult ovra::StreamOpen(SystemI * system, const void * nameOrData, uint32_t 
         SoundLinkToSystem(stream, system);
     stream->m_soundLink.m_flags = &stream->m_flags;
     OsCriticalSectionEnter(system->m_streamListLock);
-    ListInsertBefore(&system->m_streamSounds, &stream->m_soundLink.m_node);
+    system->streamListInsert(&system->m_streamSounds, &stream->m_soundLink.m_node);
     OsCriticalSectionLeave(system->m_streamListLock);
     if (!(mode & MODE_NO_NAME)) {
         const char * name = wave.m_name[0] ? wave.m_name : nullptr;
