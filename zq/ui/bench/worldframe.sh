@@ -9,7 +9,8 @@
 # ("wined3d_cs") and Mesa's rasteriser ("llvmpipe-N"); then, in a second
 # run with 50 agents and Wine's heap and d3d9 traces on, the allocations of
 # a steady frame on the program's drawing thread (the thread that calls
-# Present; Wine's Direct3D calls on it included), the mean over 20 frames.
+# Present; Wine's Direct3D calls on it included), the mean over 20 frames
+# of the monsters' walk (counted in frames: see the run below).
 # Not a test.
 #   zq/ui/bench/worldframe.sh ZQ_BIN_DIR OUT_DIR [SECONDS]
 # ZQ_BIN_DIR holds Zq.exe, ZqLoginClient.dll, netsrv.exe, uipost.exe and
@@ -250,20 +251,52 @@ stop_walkers
 zq_close "$zq_pid" 30 || exit 1
 zq_pid=
 
-# The allocations of a steady frame, with 50 agents walking (the monsters
-# are still in the server's map: every client entering it is shown them).
+# The allocations of a steady frame, with 50 agents walking. The server
+# keeps no monsters for a client that enters later: the 49 are sent to this
+# one again. With every heap call traced the program is slow, and slower on
+# a loaded machine: the frames are counted, not the seconds. The walkers
+# come once a frame has drawn the world (one of at least WORLD_DRAWS draw
+# calls: the loading screen draws 3, the login and character screens at
+# most about 65, the data set's world about 110 before the walkers), and the 20 frames counted are
+# those after the first SETTLE_FRAMES of their walk, when the walkers'
+# models and composites are made: steady frames, with the monsters walking
+# to and fro, whatever the machine's speed. Each wait is bounded.
+WORLD_DRAWS=90
+SETTLE_FRAMES=150
 run_zq "$out/trace.txt" -all,trace+heap,trace+d3d9
+presents () {
+    grep -c 'trace:d3d9:d3d9_device_Present' "$out/trace.txt" || true
+}
+world_shown () {
+    awk -v n="$WORLD_DRAWS" '/trace:d3d9:d3d9_device_Draw/ { d++ }
+        /trace:d3d9:d3d9_device_Present/ { if (d >= n) { found = 1; exit } d = 0 }
+        END { exit !found }' "$out/trace.txt"
+}
+for _ in $(seq 300); do
+    world_shown && break
+    sleep 1
+done
+if ! world_shown; then
+    echo "no count of allocations: the world was not drawn within 300 s"
+    zq_close "$zq_pid" 60 || exit 1
+    exit 0
+fi
 walkers 0 49
-sleep 5
+first=$(presents)
+for _ in $(seq 600); do
+    [ "$(presents)" -ge $((first + SETTLE_FRAMES + 30)) ] && break
+    sleep 1
+done
 stop_walkers
 zq_close "$zq_pid" 60 || exit 1
 zq_pid=
 # On the thread that calls Present: its heap allocations between the
-# Presents of 20 frames, from the 30th before the last Present on.
-awk '/trace:d3d9:d3d9_device_Present/ { split($1, a, ":"); present[++p] = NR; thread[p] = a[1] }
+# Presents of the 20 frames from the SETTLE_FRAMES-th after the walkers
+# came.
+awk -v from=$((first + SETTLE_FRAMES)) '/trace:d3d9:d3d9_device_Present/ { split($1, a, ":"); present[++p] = NR; thread[p] = a[1] }
     END {
-        if (p < 32) { print "allocations a frame: too few frames traced"; exit }
-        print present[p - 30], present[p - 10], thread[p - 10]
+        if (p < from + 20) { print "allocations a frame: too few frames traced"; exit }
+        print present[from], present[from + 20], thread[from + 20]
     }' "$out/trace.txt" >"$out/frames.txt"
 read -r first last thread <"$out/frames.txt" || true
 if [ -z "${last:-}" ]; then

@@ -243,13 +243,14 @@ unsigned ExeAddrToString (const ExeAddr & addr, wchar_t str[], unsigned chars, u
     if (!chars)
         return 0;
     const uint8_t * b = (const uint8_t *)&addr.address;
-    char dotted[16];
-    StrPrintf(dotted, sizeof(dotted), "%u.%u.%u.%u", b[0], b[1], b[2], b[3]);
+    // Written wide from the numbers: the run-time's wide printf takes a
+    // block from the heap to widen a narrow argument, and the network
+    // indicator's tooltip names the server every second.
     wchar_t text[24];
     if (format == EXE_ADDR_FORMAT_ADDRESS)
-        StrPrintf(text, arrsize(text), L"%S", dotted);
+        StrPrintf(text, arrsize(text), L"%u.%u.%u.%u", b[0], b[1], b[2], b[3]);
     else
-        StrPrintf(text, arrsize(text), L"%S:%u", dotted, ExeAddrGetPort(addr));
+        StrPrintf(text, arrsize(text), L"%u.%u.%u.%u:%u", b[0], b[1], b[2], b[3], ExeAddrGetPort(addr));
     unsigned n = 0;
     for (; text[n] && n < chars - 1; ++n)
         str[n] = text[n];
