@@ -226,7 +226,7 @@ zq_shot_check_change () {
 #   zq_shoot NAME SECONDS [BEFORE]
 # zq_shot_shared=1 in the caller's call marks a golden another run records.
 zq_shoot () {
-    local name=$1 seconds=$2 before=${3:-} golden taken held passed= words
+    local name=$1 seconds=$2 before=${3:-} golden taken held passed= words read_words=
     golden="$zq_shot_golden/$name.png"
     taken="$zq_shot_out/$name.png"
     held="$zq_shot_out/$name-held.png"
@@ -240,6 +240,7 @@ zq_shoot () {
         zq_shot_record "$name" "$seconds" "$before"
         return
     fi
+    words="$zq_shot_golden/$name.words"
     for _ in $(seq "$seconds"); do
         [ -n "${zq_shot_each:-}" ] && "$zq_shot_each"
         sleep 1
@@ -254,13 +255,20 @@ zq_shoot () {
         sleep "$zq_shot_hold"
         zq_shot_take "$held" || continue
         zq_shot_check "$name" "$before" "$golden" "$taken" || continue
-        if zq_shot_check "$name" "$before" "$golden" "$held"; then
-            passed=1
-            break
+        if ! zq_shot_check "$name" "$before" "$golden" "$held"; then
+            zq_shot_why="$name: the screen did not hold: a picture passed, the one ${zq_shot_hold} s after it did not:"$'\n'"${zq_shot_why:-$name: no picture could be taken}"
+            continue
         fi
-        zq_shot_why="$name: the screen did not hold: a picture passed, the one ${zq_shot_hold} s after it did not:"$'\n'"${zq_shot_why:-$name: no picture could be taken}"
+        # Its words are read in the first picture: a screen whose pixels
+        # pass but whose words a blinking caret touches is taken again,
+        # within the same seconds.
+        if [ -e "$words" ] && ! read_words=$("$zq_shot_python" "$zq_shot_ocr" check "$taken" "$words"); then
+            zq_shot_why="$name: its pixels passed, its words did not"
+            continue
+        fi
+        passed=1
+        break
     done
-    words="$zq_shot_golden/$name.words"
     if [ -z "$passed" ]; then
         printf '%s' "${zq_shot_why:-$name: no picture could be taken}"$'\n'
         echo "$name: $zq_shot_summary"
@@ -270,10 +278,8 @@ zq_shoot () {
         return 1
     fi
     echo "$name: $zq_shot_summary"
-    if [ -e "$words" ] && ! "$zq_shot_python" "$zq_shot_ocr" check "$taken" "$words"; then
-        zq_shot_failed=1
-        return 1
-    fi
+    # What the reading reported (the known faults it met).
+    [ -n "$read_words" ] && printf '%s\n' "$read_words"
     return 0
 }
 
