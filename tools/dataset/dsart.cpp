@@ -10,6 +10,7 @@
 #include "zq/ui/char/uichselect.h"
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/game/gmdoll.h"
+#include "zq/ui/game/party/party.h"
 #include "zq/ui/uiart.h"
 
 #include <cmath>
@@ -244,12 +245,20 @@ uint32_t BulletTexel (unsigned x, unsigned y) {
 }
 
 // The highlight: three frames of 32 (highlighted, selected, both) in an
-// art four wide.
+// art four wide. A frame is stretched whole over the row it marks, so it
+// has no upright edges (a column of it spreads over a row's width / 32):
+// a light wash between a line along the top and one along the bottom,
+// both fading out towards the row's ends.
 uint32_t HighlightTexel (unsigned x, unsigned y) {
     const unsigned cell = x / 32;
-    const uint32_t edge = cell == 0 ? 0xC0FFFFFF : cell == 1 ? GOLD
-                                                             : 0xFFFFF0C0;
-    return cell < 3 ? BoxTexel({ cell * 32, 0, 32, 32, CLEAR, edge, 2 }, x, y) : CLEAR;
+    if (cell >= 3)
+        return CLEAR;
+    const uint32_t colour = cell == 0 ? 0xFFFFFF : cell == 1 ? GOLD & 0xFFFFFF
+                                                             : 0xFFF0C0;
+    const unsigned u = x % 32, fromEnd = u < 16 ? u : 31 - u;
+    const unsigned line = y < 2 || y >= 30 ? (cell == 0 ? 0xA0u : 0xE0u) : (cell == 0 ? 0x20u : 0x38u);
+    const unsigned alpha = fromEnd >= 8 ? line : line * (2 * fromEnd + 1) / 17;
+    return alpha << 24 | colour;
 }
 
 // A drop list's field with its arrow at the right: 128 by 32.
@@ -305,6 +314,59 @@ uint32_t StartIconTexel (unsigned x, unsigned y) {
     return look == 1 ? Mix(hue, 0xFFFFFFFF, 1, 4) : hue;
 }
 
+// The party row's status menu: its entries' backgrounds, three of 24 in an
+// art of 64 (disabled, the second entry, the first), small panels.
+uint32_t PartyMenuBackgroundTexel (unsigned x, unsigned y) {
+    const unsigned cell = (y / 24) * 2 + x / 24;
+    if (x >= 48 || cell >= 3)
+        return CLEAR;
+    static const Box s_cells[3] = { { 0, 0, 24, 24, FACE_DARK, EDGE_DIM, 1 }, { 24, 0, 24, 24, FACE, EDGE, 1 }, { 0, 24, 24, 24, FACE_LIGHT, GOLD, 1 } };
+    const Box & b = s_cells[cell];
+    const uint32_t c = BoxTexel(b, x, y);
+    return c == b.fill ? Lit(c, y - b.y, 24) : c;
+}
+
+// Whether (u, v) lies within width of the segment from a to b.
+bool NearSegment (float u, float v, float ax, float ay, float bx, float by, float width) {
+    const float dx = bx - ax, dy = by - ay;
+    float t = ((u - ax) * dx + (v - ay) * dy) / (dx * dx + dy * dy);
+    t = t < 0 ? 0 : t > 1 ? 1
+                          : t;
+    const float ex = u - ax - t * dx, ey = v - ay - t * dy;
+    return ex * ex + ey * ey <= width * width;
+}
+
+// The party buttons' faces, 22 by 22, eleven a row: a disc with a rim; the
+// invite button (6 normal, 7 pressed, 8 disabled) a plus on it, the status
+// menu's face a white tick on green when ready (19), a light bar on the
+// dark disc when not (20). The other cells are left clear.
+uint32_t PartyButtonTexel (unsigned x, unsigned y) {
+    const unsigned cell = (y / 22) * 11 + x / 22;
+    if (x >= 242 || y >= 44)
+        return CLEAR;
+    const bool invite = cell >= 6 && cell <= 8;
+    if (!invite && cell != 19 && cell != 20)
+        return CLEAR;
+    const float u = (float)(x % 22) - 10.5f, v = (float)(y % 22) - 10.5f;
+    const float r2 = u * u + v * v;
+    if (r2 > 100)
+        return CLEAR;
+    const bool dim = cell == 8;
+    if (r2 > 72)
+        return dim ? EDGE_DIM : cell == 19 ? GOLD
+                                           : EDGE;
+    if (invite) {
+        if ((std::fabs(u) <= 1.2f && std::fabs(v) <= 5.5f) || (std::fabs(v) <= 1.2f && std::fabs(u) <= 5.5f))
+            return dim ? EDGE_DIM : MARK;
+        return Lit(cell == 7 ? FACE_DARK : dim ? FACE_DARK
+                                               : FACE,
+            y % 22, 22);
+    }
+    if (cell == 19)
+        return NearSegment(u, v, -5, 0, -1.5f, 4, 1.3f) || NearSegment(u, v, -1.5f, 4, 5, -4, 1.3f) ? 0xFFFFFFFF : Lit(0xFF2E7A36, y % 22, 22);
+    return std::fabs(v) <= 1.2f && std::fabs(u) <= 5.5f ? EDGE_LIGHT : Lit(FACE_DARK, y % 22, 22);
+}
+
 struct Drawn {
     uint32_t fileId;
     unsigned w, h;
@@ -327,6 +389,8 @@ const Drawn s_drawn[] = {
     { UI_ART_DROPLIST_DISABLED, 128, 32, DropListTexel<FACE_DARK, EDGE_DIM> },
     { START_BUTTON_ART, 128, 128, StartButtonTexel },
     { START_ICON_ART, 256, 256, StartIconTexel },
+    { PT_ART_MENU_BACKGROUND, 64, 64, PartyMenuBackgroundTexel },
+    { PT_ART_BUTTONS, 256, 64, PartyButtonTexel },
 };
 
 // The character cards (the selection's carousel): the card itself, a

@@ -14,12 +14,15 @@
 #include "zq/ui/game/gmmercenary.h"
 #include "zq/ui/game/inventory/inv.h"
 #include "zq/ui/game/map/worldmaplists.h"
+#include "zq/ui/game/party/party.h"
 #include "zq/ui/game/vendor/vendor.h"
+#include "zq/ui/uiart.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <set>
 
 namespace {
@@ -442,3 +445,71 @@ TEST(DsArt, TheCapePickersAndTheCoinsHaveEveryCellDrawn) {
 }
 
 } // namespace
+
+// The highlight's frames are stretched whole over the rows they mark: an
+// upright edge of the art spread into a block a row's width / 32 wide over
+// its first letter. No column nearer a frame's ends is stronger than its
+// middle, and each frame has its lines along the top and bottom.
+TEST(DsArt, TheHighlightStretchesOverARowWithoutBlocksAtItsEnds) {
+    const auto files = WrittenArt();
+    const auto f = files.find(UI_ART_HIGHLIGHT);
+    ASSERT_NE(f, files.end());
+    const LoadedArt art(f->second);
+    ASSERT_TRUE(art.loaded);
+    ASSERT_EQ(art.dims.x, 4 * UI_ART_HIGHLIGHT_IMAGE);
+    ASSERT_EQ(art.dims.y, UI_ART_HIGHLIGHT_IMAGE);
+    const auto alpha = [&] (unsigned x, unsigned y) { return art.Texels()[y * art.dims.x + x] >> 24; };
+    for (unsigned frame = 0; frame < 3; ++frame) {
+        SCOPED_TRACE(frame);
+        const unsigned x0 = frame * UI_ART_HIGHLIGHT_IMAGE, middle = x0 + UI_ART_HIGHLIGHT_IMAGE / 2;
+        EXPECT_GE(alpha(middle, 0), 0x80u);
+        EXPECT_GE(alpha(middle, UI_ART_HIGHLIGHT_IMAGE - 1), 0x80u);
+        for (unsigned y = 0; y < UI_ART_HIGHLIGHT_IMAGE; ++y)
+            for (unsigned u = 0; u < UI_ART_HIGHLIGHT_IMAGE / 2; ++u) {
+                EXPECT_LE(alpha(x0 + u, y), alpha(middle, y)) << u << ", " << y;
+                EXPECT_LE(alpha(x0 + UI_ART_HIGHLIGHT_IMAGE - 1 - u, y), alpha(middle, y)) << u << ", " << y;
+            }
+    }
+}
+
+// The party row's status menu: its face (ready, not ready) and the invite
+// button's looks are drawn in their 22 x 22 cells, each unlike the others;
+// the menu's entry backgrounds fill their cells; the buttons' hover
+// highlight doubles what is under it but for a rim of light.
+TEST(DsArt, ThePartyButtonsHaveTheirFacesAndHighlight) {
+    const auto files = WrittenArt();
+    const auto load = [&files] (FileId id, unsigned w, unsigned h) {
+        const auto f = files.find(id);
+        EXPECT_NE(f, files.end()) << id;
+        auto art = std::make_unique<LoadedArt>(f == files.end() ? std::vector<uint8_t>{} : f->second);
+        EXPECT_TRUE(art->loaded) << id;
+        EXPECT_EQ(art->dims.x, w);
+        EXPECT_EQ(art->dims.y, h);
+        return art;
+    };
+    const auto buttons = load(PT_ART_BUTTONS, 256, 64);
+    ASSERT_TRUE(buttons->loaded);
+    std::set<std::vector<uint32_t>> looks;
+    for (unsigned image : { 6u, 7u, 8u, 19u, 20u }) {
+        SCOPED_TRACE(image);
+        std::vector<uint32_t> cell;
+        unsigned opaque = 0;
+        for (unsigned y = 0; y < 22; ++y)
+            for (unsigned x = 0; x < 22; ++x) {
+                const uint32_t t = buttons->Texels()[((image / 11) * 22 + y) * 256 + (image % 11) * 22 + x];
+                cell.push_back(t);
+                opaque += (t >> 24) == 0xFF;
+            }
+        EXPECT_GT(opaque, 22u * 22 / 2);
+        looks.insert(cell);
+    }
+    EXPECT_EQ(looks.size(), 5u);
+    const auto backgrounds = load(PT_ART_MENU_BACKGROUND, 64, 64);
+    ASSERT_TRUE(backgrounds->loaded);
+    for (unsigned image = 0; image < 3; ++image)
+        EXPECT_EQ(backgrounds->Texels()[((image / 2) * 24 + 12) * 64 + (image % 2) * 24 + 12] >> 24, 0xFFu) << image;
+    const auto highlight = load(PT_ART_HIGHLIGHT, 32, 32);
+    ASSERT_TRUE(highlight->loaded);
+    EXPECT_EQ(highlight->Texels()[16 * 32 + 16], 0xFF808080u);
+    EXPECT_GT(highlight->Texels()[16 * 32] & 0xFF, 0x80u);
+}

@@ -10,6 +10,7 @@
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/game/controls/skillctl.h"
 #include "zq/ui/game/gmhud.h"
+#include "zq/ui/game/party/party.h"
 
 #include <cstdlib>
 #include <iterator>
@@ -219,6 +220,9 @@ bool DsWriteHudArt (const FDsArtSink & sink) {
         return EdgeLightTexel(x, y, 64, 8 + phase, 40 + phase * 10, 0xFFF0C0);
     })) &&
         ok;
+    // The buttons' hover highlight (the party's, the commander's, the
+    // storage's): a white rim as the skills' hover.
+    ok = sink(PT_ART_HIGHLIGHT, GrWriterArgbTgaFile(32, 32, [] (unsigned x, unsigned y) { return EdgeLightTexel(x, y, 32, 4, 110, 0xFFFFFF); })) && ok;
     ok = sink(SKILL_IMAGE_CHARGE_FILE, Sheet16([] (unsigned i, unsigned, unsigned y) { return (63 - y) * 16 < (i + 1) * 64 ? 0xFFFFFFFFu : 0xFF606060u; })) && ok;
     return ok;
 }

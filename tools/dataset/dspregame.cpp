@@ -56,13 +56,10 @@ uint32_t PlatformTexel (unsigned x, unsigned y) {
 bool DsWritePregameStage (const FDsArtSink & sink) {
     bool ok = sink(GROUND_TEXTURE, GrWriterArgbTgaFile(64, 64, GroundTexel));
     ok = sink(PLATFORM_TEXTURE, GrWriterArgbTgaFile(64, 64, PlatformTexel)) && ok;
-    // The ground reaches past the stage's fog (its edge fades into the
-    // sky). The writer's models hang from a first bone at (1, 2, 3), which
-    // carries their points and the spot with it: the spot stands at z 3,
-    // and a model placed there (the platform, a character) stands 3 times
-    // its scale lower. The ground's top (z 7) is 1 under the platform's
-    // top (z 6), where the character's feet are: neither sinks into it.
-    const std::vector<uint8_t> ground = BoxModel(mdlwriter::Box(8, 16000, 16000, 4, 1), GROUND_TEXTURE, { UI_PREGAME_SPOT_KEY });
+    // The ground's top 1 under the character's feet, reaching past the
+    // stage's fog (its edge fades into the sky); the character's spot at
+    // the origin.
+    const std::vector<uint8_t> ground = BoxModel(mdlwriter::Box(5, 16000, 16000, 4, 1), GROUND_TEXTURE, { UI_PREGAME_SPOT_KEY });
     ok = sink(UI_PREGAME_STAGE_FILES[UI_PREGAME_MODEL_STAGE], ground) && ok;
     // The platform under the character's feet rises 1 over the ground.
     const std::vector<uint8_t> platform = BoxModel(mdlwriter::Box(1, 36, 36, 1, 1), PLATFORM_TEXTURE, {});

@@ -510,6 +510,11 @@ struct Skeleton {
     // The model's own radius and height: with a radius, a second record
     // (kind 1) after the cylinder, as props that block a walk carry.
     float size[2] = { 0, 0 };
+    // The first bone's pivot and its one translation key, and the one
+    // translation key of each further bone: a bone stands at its key.
+    std::array<float, 3> rootPivot = { 1, 2, 3 };
+    std::array<float, 3> rootKey = { 9, 8, 7 };
+    std::array<float, 3> boneKey = { 1, 2, 3 };
     // Further bones after the two, each keyed as the first and a sibling
     // of the one before.
     unsigned extraBones = 0;
@@ -555,18 +560,16 @@ struct Skeleton {
         // Two bones: keyed, then without keys.
         w.U32(2 + extraBones);
         w.U32((uint32_t)-1);
-        w.F32(1);
-        w.F32(2);
-        w.F32(3);
+        for (float v : rootPivot)
+            w.F32(v);
         // Every attachment point at the first bone, which climbs no level.
         w.U32((uint32_t)attachmentKeys.size() << 8);
         w.U16(1);
         w.U16((uint16_t)(rotationWords.size() / 3));
         w.U16(0);
         w.Bytes(EncodeRun({ 500 }));
-        w.F32(9);
-        w.F32(8);
-        w.F32(7);
+        for (float v : rootKey)
+            w.F32(v);
         w.Bytes(EncodeRun(boneTimes));
         uint16_t prev[3] = { 0, 0, 0 };
         for (size_t k = 0; k < rotationWords.size(); ++k) {
@@ -590,9 +593,8 @@ struct Skeleton {
             w.U16((uint16_t)(rotationWords.size() / 3));
             w.U16(0);
             w.Bytes(EncodeRun({ 500 }));
-            w.F32(1);
-            w.F32(2);
-            w.F32(3);
+            for (float v : boneKey)
+                w.F32(v);
             w.Bytes(EncodeRun(boneTimes));
             uint16_t last[3] = { 0, 0, 0 };
             for (size_t k = 0; k < rotationWords.size(); ++k) {
@@ -682,17 +684,13 @@ struct Skeleton {
     }
 };
 
-// The writer's skeleton held still: its first bone keeps the identity
-// rotation and stands at the origin.
+// The writer's skeleton held still: every bone keeps the identity
+// rotation and stands at the origin, so that a model placed at a point
+// stands on it with its attachment points where they are written.
 inline Skeleton StillSkeleton () {
     Skeleton still;
     still.rotationWords.assign(9, 32768);
-    still.damage = [] (Writer * w) {
-        const float moved[3] = { 9, 8, 7 };
-        auto at = std::search(w->b.begin(), w->b.end(), (const uint8_t *)moved, (const uint8_t *)moved + sizeof(moved));
-        if (at != w->b.end())
-            std::fill(at, at + sizeof(moved), (uint8_t)0);
-    };
+    still.rootPivot = still.rootKey = still.boneKey = { 0, 0, 0 };
     return still;
 }
 

@@ -67,11 +67,11 @@ constexpr unsigned BODY_CLASS = 3; // + k
 // hip and a chain of bones, the six animations in ascending id order (the
 // loader's rule) with the walk's two footsteps.
 mdlwriter::Skeleton MakeSkeleton (float radius, float height) {
-    mdlwriter::Skeleton s;
+    // Every bone keeps its rest pose at each key and stands at the model's
+    // origin: the characters stand upright, their feet on the point they
+    // are placed at, rather than twisting or hanging off it.
+    mdlwriter::Skeleton s = mdlwriter::StillSkeleton();
     s.extraBones = DS_SKELETON_BONES - 2;
-    // Every bone keeps its rest pose at each key (a word of 32768 is the
-    // angle 0): the characters stand upright rather than twisting.
-    s.rotationWords.assign(9, 32768);
     s.boneTimes = { 0, DS_SEQUENCES * SEQUENCE_TICKS / 2, DS_SEQUENCES * SEQUENCE_TICKS };
     uint32_t ids[DS_SEQUENCES];
     std::copy(DS_SEQUENCE_IDS, DS_SEQUENCE_IDS + DS_SEQUENCES, ids);
@@ -492,9 +492,8 @@ std::vector<DsFile> DsAppearanceFiles () {
     // the body's, at the chest (the sex page's cards frame 42 units of
     // height about it: the head and the torso).
     character.attachmentKeys = { DS_POINT_HEAD, DS_POINT_BODY };
-    // The offsets are from the root bone, which the skeleton's writer keys
-    // at (9, 8, 7).
-    character.attachmentOffsets = { { { -9, -8, -7 - 69 * CHARACTER_SCALE } }, { { -9, -8, -7 - 56 * CHARACTER_SCALE } } };
+    // The offsets are from the root bone, at the model's origin.
+    character.attachmentOffsets = { { { 0, 0, -69 * CHARACTER_SCALE } }, { { 0, 0, -56 * CHARACTER_SCALE } } };
     for (unsigned sex = 0; sex < 2; ++sex) {
         mdlwriter::ModelFile skeleton = ModelOf(character);
         skeleton.withGeometry = false;

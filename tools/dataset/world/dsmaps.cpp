@@ -124,6 +124,8 @@ std::vector<uint8_t> SolidBox (const std::vector<mdlwriter::Geoset> & parts) {
 // box round it as its solid (SolidBox).
 std::vector<uint8_t> PropModel (const std::vector<mdlwriter::Geoset> & parts, float radius, float height, bool blocks = false, bool solid = false) {
     mdlwriter::ModelFile m;
+    // The prop stands still on the point it is placed at.
+    m.skeleton = mdlwriter::StillSkeleton();
     m.skeleton.sequences = { { 1, 0, 100000, 0, 0, 1.0f, 1 } };
     m.skeleton.sounds.clear();
     m.skeleton.spawns.clear();

@@ -566,6 +566,75 @@ TEST_F(DsModelTest, TheMonsterAndThePropsAreWholeModels) {
     EXPECT_TRUE(log.Lines().empty()) << log.Lines()[0];
 }
 
+// Every model stands on the point it is placed at: its drawn geometry's
+// lowest (greatest) z is the point's height, its top above it; the
+// character's head point stands over the point. The writer's bones once
+// carried every model 3 units under its point and off to its side.
+TEST_F(DsModelTest, EveryModelStandsOnThePointItIsPlacedAt) {
+    const MathVec3 at = { 100, -200, 40 };
+    ModelSetView(0, 0, 0, 0, 1, 0);
+    ModelForceFullTextures(true);
+    const auto range = [] (HModel model, float z[2]) {
+        TArray<HGrModel> list;
+        ModelUpdate(model, 0.05f, &list, 0);
+        ASSERT_GT(list.Count(), 0u);
+        GrModelCalcBoxRange(list.Count(), list.Ptr(), z);
+    };
+    for (unsigned sex = 0; sex < 2; ++sex) {
+        SCOPED_TRACE(testing::Message() << "sex " << sex);
+        HModel model = ModelCreateComposite(IdPathOf(DS_SKELETON + sex).c_str(), &at, 0, nullptr);
+        ASSERT_TRUE(model);
+        const FileId parts[] = { DS_BODY + sex, DS_BODY + 2 + sex, DS_BODY + 4 + sex, DS_BODY + 6 + sex, DS_FACE + sex, DS_HAIR + 2 + sex };
+        uint32_t words[6] = {};
+        ModelSetGeometryFiles(model, 6, parts, words);
+        ASSERT_TRUE(ModelIsReady(model));
+        ModelPlaySequence(model, DS_SEQUENCE_STAND, 0);
+        float z[2] = {};
+        range(model, z);
+        EXPECT_NEAR(z[1], at.z, 0.5f);
+        EXPECT_NEAR(at.z - z[0], 66.0f, 6.0f);
+        TArray<MathVec3> points, directions;
+        ModelGetAttachPoints(model, DS_POINT_HEAD, &points, &directions);
+        ASSERT_EQ(points.Count(), 1u);
+        EXPECT_NEAR(points[0].x, at.x, 0.5f);
+        EXPECT_NEAR(points[0].y, at.y, 0.5f);
+        EXPECT_LT(points[0].z, at.z - 50);
+        EXPECT_GT(points[0].z, z[0]);
+        HandleClose(model);
+    }
+    // The monster's feet on the point too; the props' geometry drawn as
+    // the file holds it about the point (a tree's roots and a rock's foot
+    // reach under the ground as they are made).
+    for (FileId id : { DS_MONSTER, DS_PROP_TREE, DS_PROP_ROCK, DS_PROP_BOULDER }) {
+        SCOPED_TRACE(testing::Message() << std::hex << id);
+        HModel model = ModelCreate(IdPathOf(id).c_str(), &at, 0, nullptr);
+        ASSERT_TRUE(model);
+        ASSERT_TRUE(ModelIsReady(model));
+        const ModelGeom * geom = IModelFromHandle(model)->m_geom;
+        float made[2] = { INFINITY, -INFINITY };
+        for (unsigned g = 0; g < geom->GeosetCount(); ++g) {
+            const MdlGeosetView view = IMdlGeosetView(geom, g);
+            ASSERT_TRUE(view.fvf & GR_FVF_POSITION);
+            const unsigned stride = GrFvfGetStride(view.fvf);
+            for (unsigned v = 0; v < view.vertexCount; ++v) {
+                float p[3];
+                std::memcpy(p, view.vertices + (size_t)stride * v, sizeof(p));
+                made[0] = std::min(made[0], p[2]);
+                made[1] = std::max(made[1], p[2]);
+            }
+        }
+        float z[2] = {};
+        range(model, z);
+        EXPECT_NEAR(z[0], at.z + made[0], 0.5f);
+        EXPECT_NEAR(z[1], at.z + made[1], 0.5f);
+        if (id == DS_MONSTER) {
+            EXPECT_NEAR(z[1], at.z, 0.5f);
+        }
+        HandleClose(model);
+    }
+    ModelForceFullTextures(false);
+}
+
 // The wall's rock, placed as the map places it, lies inside the wall's
 // square, where the collision keeps characters out: a rock reaching past
 // it took in a character walking up to the wall, and the camera behind it

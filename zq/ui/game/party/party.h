@@ -10,6 +10,14 @@
 
 #include <cstdint>
 
+// The party buttons' art: the status menu's entry backgrounds (three of
+// 24 x 24 in an art of 64 x 64), the buttons' faces (22 x 22 images,
+// eleven a row in an art of 256 x 64: the invite button's 6 to 8, the
+// status menu's face 19 and 20) and their hover highlight (one of 32 x 32).
+constexpr uint32_t PT_ART_MENU_BACKGROUND = 293022;
+constexpr uint32_t PT_ART_BUTTONS = 301079;
+constexpr uint32_t PT_ART_HIGHLIGHT = 152636;
+
 // ---------------------------------------------------------------------------
 // Helpers. They keep no state: each reads the party, mission and character
 // clients or the agent view when it is called.
