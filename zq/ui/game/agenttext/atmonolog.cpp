@@ -40,17 +40,8 @@ struct BubbleModel {
     HGrGeoset geoset = nullptr;
 };
 
-class CAgentTextMonolog : public CAgentTextAvoid {
-public:
-    using CAgentTextAvoid::CAgentTextAvoid;
-    TArray<wchar_t> m_raw; // the decoded text as it came
-    TArray<wchar_t> m_text; // the text shown, cleaned
-    bool m_showing = false; // the text child is being given the clean text
-    BubbleModel m_bubble; // made at the first draw (or taken from the kept ones)
-};
-
-// The models of bubbles gone, kept for the next bubbles: at most
-// MONOLOG_MODELS_KEPT (one more is closed).
+// The models of bubbles gone, kept for the next bubbles while the
+// floaters are set up: at most MONOLOG_MODELS_KEPT (one more is closed).
 constexpr unsigned MONOLOG_MODELS_KEPT = 8;
 BubbleModel s_keptModels[MONOLOG_MODELS_KEPT];
 unsigned s_keptModelCount;
@@ -66,12 +57,24 @@ void CloseBubbleModel (BubbleModel * b) {
 void KeepBubbleModel (BubbleModel * b) {
     if (!b->model)
         return;
-    if (s_keptModelCount < MONOLOG_MODELS_KEPT) {
+    if (AgentTextIsInitialized() && s_keptModelCount < MONOLOG_MODELS_KEPT) {
         s_keptModels[s_keptModelCount++] = *b;
         *b = BubbleModel{};
     } else
         CloseBubbleModel(b);
 }
+
+class CAgentTextMonolog : public CAgentTextAvoid {
+public:
+    using CAgentTextAvoid::CAgentTextAvoid;
+    ~CAgentTextMonolog() override { KeepBubbleModel(&m_bubble); }
+    CAgentTextMonolog(const CAgentTextMonolog &) = delete;
+    CAgentTextMonolog & operator= (const CAgentTextMonolog &) = delete;
+    TArray<wchar_t> m_raw; // the decoded text as it came
+    TArray<wchar_t> m_text; // the text shown, cleaned
+    bool m_showing = false; // the text child is being given the clean text
+    BubbleModel m_bubble; // made at the first draw (or taken from the kept ones)
+};
 
 // Keeps "[", a tag's first part and "]" of each "[first;second]".
 unsigned StripBrackets (wchar_t text[], unsigned length) {
@@ -272,7 +275,6 @@ int32_t AtMonologProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         return AtBaseProc(hdr, msg, result);
     switch (hdr.msgId) {
         case FRAME_MSG_DESTROY:
-            KeepBubbleModel(&t->m_bubble);
             delete t;
             *hdr.param = nullptr;
             return FrameDefProc(hdr, msg, result);
