@@ -14,6 +14,7 @@
 
 #include "engine/frame/frame.h"
 
+#include "base/rtl/array.h"
 #include "base/rtl/math.h"
 
 #include <cstdint>
@@ -110,6 +111,20 @@ const wchar_t * ConvertParamCoordinateFloat (const wchar_t text[], unsigned coun
 inline std::wstring QuotedRun (const wchar_t text[]) {
     const size_t chars = text ? std::wcslen(text) : 0;
     return chars ? L"<quote=" + std::to_wstring(chars) + L">" + text : std::wstring();
+}
+// The same run written into out, whose capacity is kept (a caller that
+// keeps the list makes it without a block); the run's characters.
+inline const wchar_t * QuotedRunTo (TArray<wchar_t> * out, const wchar_t text[]) {
+    const size_t chars = text ? std::wcslen(text) : 0;
+    out->ArraySetCount(0);
+    if (chars) {
+        wchar_t head[24];
+        const int n = std::swprintf(head, 24, L"<quote=%u>", (unsigned)chars);
+        out->ArrayAppend(head, n > 0 ? (unsigned)n : 0);
+        out->ArrayAppend(text, (unsigned)chars);
+    }
+    out->ArrayAdd(0);
+    return out->Ptr();
 }
 
 } // namespace CtlTextMl

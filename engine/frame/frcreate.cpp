@@ -42,6 +42,24 @@ TArray<FrameId> & DeadIds () {
 
 int32_t s_frameCount;
 
+// The records of frames gone, kept for the next frames (a floater that
+// replaces another takes no new block): at most FRAME_RECORDS_KEPT, one
+// more is freed.
+constexpr unsigned FRAME_RECORDS_KEPT = 64;
+void * s_keptRecords[FRAME_RECORDS_KEPT];
+unsigned s_keptRecordCount;
+
+void * NewRecord () {
+    return s_keptRecordCount ? s_keptRecords[--s_keptRecordCount] : ALLOC(sizeof(Frame));
+}
+
+void FreeRecord (void * record) {
+    if (s_keptRecordCount < FRAME_RECORDS_KEPT)
+        s_keptRecords[s_keptRecordCount++] = record;
+    else
+        FREE(record);
+}
+
 } // namespace
 
 void IFrameClassRegistryEnd ();
@@ -143,7 +161,7 @@ Frame * IFrameLookupParent (FrameId parent) {
 }
 
 FrameId IFrameRootCreate () {
-    Frame * frame = static_cast<Frame *>(ALLOC(sizeof(Frame)));
+    Frame * frame = static_cast<Frame *>(NewRecord());
     new (frame) Frame(nullptr, 0, 0, nullptr);
     frame->state.Change(FRAME_STATE_CREATED, 0, 0);
     return frame->msg.m_id;
@@ -151,7 +169,7 @@ FrameId IFrameRootCreate () {
 
 FrameId FrameCreate (FrameId parent, uint32_t style, int32_t childId, FrameProc proc, void * createParam, const wchar_t name[]) {
     Frame * parentFrame = IFrameLookupParent(parent);
-    Frame * frame = static_cast<Frame *>(ALLOC(sizeof(Frame)));
+    Frame * frame = static_cast<Frame *>(NewRecord());
     new (frame) Frame(parentFrame, style, childId, name);
     FrameId id = frame->msg.m_id;
     frame->msg.BuildClasses(proc, createParam);
@@ -220,7 +238,7 @@ void IFrameDestroy (Frame * frame) {
     frame->msg.Teardown();
     IFrameCacheDestroy(frame);
     frame->~Frame();
-    FREE(frame);
+    FreeRecord(frame);
 }
 
 void FrameDestroy (FrameId frameId) {

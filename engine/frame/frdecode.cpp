@@ -23,18 +23,48 @@ THash<FramePendingDecode> & Pending () {
     return s_pending;
 }
 
+// Records of finished decodes, kept for the next ones: at most
+// PENDING_KEPT_MAX (more at once are given back).
+constexpr unsigned PENDING_KEPT_MAX = 64;
+TArray<FramePendingDecode *> & Kept () {
+    static TArray<FramePendingDecode *> s_kept;
+    return s_kept;
+}
+
+FramePendingDecode * NewPending (FrameId frameId, uint32_t code) {
+    TArray<FramePendingDecode *> & kept = Kept();
+    if (!kept.Count())
+        return new FramePendingDecode{ frameId, code, {} };
+    FramePendingDecode * record = kept.ArrayPop();
+    record->frameId = frameId;
+    record->code = code;
+    return record;
+}
+
+void FreePending (FramePendingDecode * record) {
+    Pending().HashRemove(record);
+    TArray<FramePendingDecode *> & kept = Kept();
+    if (kept.Count() >= PENDING_KEPT_MAX) {
+        delete record;
+        return;
+    }
+    if (!kept.Count())
+        kept.ArrayGrow(PENDING_KEPT_MAX, 0);
+    kept.ArrayAdd(record);
+}
+
 void FrameDecodeResult (uintptr_t param, const wchar_t text[]) {
     FramePendingDecode * ptr = reinterpret_cast<FramePendingDecode *>(param);
     ASSERT(ptr);
     const FrameId frameId = ptr->frameId;
     FrameMsgDecodedText msg = { ptr->code, text };
-    delete ptr;
+    FreePending(ptr);
     IFrameLookup(frameId)->msg.Send(FRAME_MSG_DECODED_TEXT, &msg, nullptr);
 }
 
 void CancelPending (FramePendingDecode * pending) {
     TextDecodeCancel(FrameDecodeResult, reinterpret_cast<uintptr_t>(pending));
-    delete pending;
+    FreePending(pending);
 }
 
 } // namespace
@@ -46,7 +76,7 @@ TextDecodeRequest * FrameDecodeText (FrameId frameId, const wchar_t string[], ui
     const uint64_t key = FramePendingDecode::KeyOf(frameId, code);
     while (FramePendingDecode * p = pending.HashFindQword(key))
         CancelPending(p);
-    FramePendingDecode * record = new FramePendingDecode{ frameId, code, {} };
+    FramePendingDecode * record = NewPending(frameId, code);
     pending.HashAdd(record, HashKeyQword(key));
     return TextDecode(string, FrameDecodeResult, reinterpret_cast<uintptr_t>(record));
 }

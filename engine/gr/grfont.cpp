@@ -88,6 +88,30 @@ uint32_t PixelFromArgb (uint32_t format, uint32_t argb) {
     return pixel;
 }
 
+// A model build's lists, kept from build to build on the drawing thread
+// (every build runs there) so that a text laid out again takes no new
+// blocks. A list grown past FONT_SCRATCH_KEPT_MAX entries by a long text
+// is given back after that build.
+constexpr unsigned FONT_SCRATCH_KEPT_MAX = 4096;
+struct BuildScratch {
+    TArray<HGrGeoset> geosets;
+    TArray<HGrMaterial> materials;
+    TArray<void **> images;
+    TArray<GrDims> imageDims;
+    TArray<FntVertex> vertices;
+    TArray<uint16_t> indices;
+    TArray<uint32_t> starts;
+};
+BuildScratch s_scratch;
+
+template <class T>
+void TrimScratch (TArray<T> * list) {
+    if (list->Count() > FONT_SCRATCH_KEPT_MAX)
+        list->ArraySetAlloc(0, 0);
+    else
+        list->ArrayTruncate(0);
+}
+
 bool IsLetter (unsigned ch) {
     return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= 0xC0 && ch <= 0x17F);
 }
@@ -497,12 +521,17 @@ HGrModel GrFontBuildModel (HGrFont font, const wchar_t text[], unsigned count, f
     FntScreenClip screenClip = { clip.x0, clip.y0, clip.x1, clip.y1 };
     FntBandInit(&band, height, { origin.x, origin.y }, screenClip, extent);
     bool empty = band.m_clip.right <= band.m_clip.left || band.m_clip.bottom <= band.m_clip.top;
-    std::vector<HGrGeoset> geosets;
-    std::vector<HGrMaterial> materials;
+    BuildScratch & k = s_scratch;
+    TArray<HGrGeoset> & geosets = k.geosets;
+    TArray<HGrMaterial> & materials = k.materials;
+    geosets.ArrayTruncate(0);
+    materials.ArrayTruncate(0);
     if (!empty) {
         FntPages pages = FntBandGetPages(&band);
-        std::vector<void **> images(pages.pages);
-        std::vector<GrDims> imageDims(pages.pages);
+        TArray<void **> & images = k.images;
+        TArray<GrDims> & imageDims = k.imageDims;
+        images.ArraySetCount(pages.pages);
+        imageDims.ArraySetCount(pages.pages);
         for (uint32_t p = 0; p < pages.pages; ++p) {
             imageDims[p] = p + 1 == pages.pages ? pages.lastPageDims : pages.fullPageDims;
             images[p] = ImgMemAlloc(GR_FORMAT_ARGB4444, imageDims[p], 1, nullptr);
@@ -531,10 +560,11 @@ HGrModel GrFontBuildModel (HGrFont font, const wchar_t text[], unsigned count, f
                 side <<= 1;
             imageDims[0].y = std::min(imageDims[0].y, side);
         }
-        s_lastImageDims = imageDims.back();
-        TArray<FntVertex> vertices;
-        TArray<uint16_t> indices;
-        TArray<uint32_t> starts;
+        if (pages.pages)
+            s_lastImageDims = imageDims[pages.pages - 1];
+        TArray<FntVertex> & vertices = k.vertices;
+        TArray<uint16_t> & indices = k.indices;
+        TArray<uint32_t> & starts = k.starts;
         FntGeoBuild(height, { origin.x, origin.y, origin.z }, screenClip, extent, &band, strips, &vertices, &indices, &starts);
         const uint32_t texOp = 7;
         const uint32_t texFlags = 0x19A;
@@ -552,18 +582,25 @@ HGrModel GrFontBuildModel (HGrFont font, const wchar_t text[], unsigned count, f
             }
             HGrTexture texture = IGrTextureCreateHandle(view);
             IGrTextureRelease(view);
-            materials.push_back(GrMaterialCreate(1, &texture, &texOp, &texFlags, nullptr, nullptr, 0x3E0, 0));
+            materials.ArrayAdd(GrMaterialCreate(1, &texture, &texOp, &texFlags, nullptr, nullptr, 0x3E0, 0));
             HandleClose(texture);
             uint32_t firstIndex = firstVertex / 4 * 6;
-            geosets.push_back(GrGeosetCreate(vertexCount, GR_FVF_POSITION | GR_FVF_TEXCOORD0, vertices.Ptr() + firstVertex, vertexCount / 4 * 6, indices.Ptr() + firstIndex, 0));
+            geosets.ArrayAdd(GrGeosetCreate(vertexCount, GR_FVF_POSITION | GR_FVF_TEXCOORD0, vertices.Ptr() + firstVertex, vertexCount / 4 * 6, indices.Ptr() + firstIndex, 0));
         }
     }
     FntBandFree(&band);
-    HGrModel model = GrModelCreate((unsigned)geosets.size(), geosets.data(), materials.data(), nullptr, nullptr);
+    HGrModel model = GrModelCreate(geosets.Count(), geosets.Ptr(), materials.Ptr(), nullptr, nullptr);
     for (HGrGeoset geoset : geosets)
         HandleCloseSafe(geoset);
     for (HGrMaterial material : materials)
         HandleCloseSafe(material);
+    TrimScratch(&k.geosets);
+    TrimScratch(&k.materials);
+    TrimScratch(&k.images);
+    TrimScratch(&k.imageDims);
+    TrimScratch(&k.vertices);
+    TrimScratch(&k.indices);
+    TrimScratch(&k.starts);
     if (model) {
         CIGrModel * modelPtr = IGrModelFromHandle(model);
         IGrModelSetFlags(modelPtr, 6);

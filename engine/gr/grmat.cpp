@@ -74,14 +74,14 @@ public:
     }
 };
 
-CIGrCollage * InternCollage (std::vector<CIGrTextureView *> textures) {
+CIGrCollage * InternCollage (const std::vector<CIGrTextureView *> & textures) {
     auto found = s_collages.find(textures);
     if (found != s_collages.end()) {
         found->second->HandleObjectAddRef();
         return found->second;
     }
     auto * collage = new CIGrCollage(textures);
-    s_collages.emplace(std::move(textures), collage);
+    s_collages.emplace(textures, collage);
     collage->HandleObjectAddRef();
     return collage;
 }
@@ -711,35 +711,80 @@ CIGrTextureView * Resolve (const void * handle) {
     return HandleGetAs<CIGrTextureView>(handle, GR_KEY_TEXTURE);
 }
 
+// A layered material's textures, lists and shader key are worked out in
+// these, kept from material to material (materials are made on one
+// thread: the tables they are interned in have no lock), so that a
+// material whose collage or shader exists takes no block for them. Lists
+// grown past LAYER_SCRATCH_KEPT_MAX layers are given back after use.
+constexpr unsigned LAYER_SCRATCH_KEPT_MAX = 64;
+struct LayerScratch {
+    std::vector<CIGrTextureView *> textures;
+    std::vector<uint32_t> texOp, texFlags;
+    std::vector<int32_t> texArray, texTransform;
+    std::string key;
+};
+LayerScratch s_layerScratch;
+
+template <class T>
+void FillLayerList (std::vector<T> * list, const T values[], unsigned count) {
+    if (values)
+        list->assign(values, values + count);
+    else
+        list->assign(count, 0);
+}
+
+void TrimLayerScratch (LayerScratch * k) {
+    if (k->texOp.size() <= LAYER_SCRATCH_KEPT_MAX)
+        return;
+    *k = LayerScratch{};
+}
+
 CIGrMaterial * CreateLayers (unsigned layerCount, CIGrTextureView * const textures[], const uint32_t texOp[], const uint32_t texFlags[], const int32_t texArray[], const int32_t texTransform[], uint32_t materialFlags, unsigned sortOrder) {
     if (texFlags)
         CheckLayerFlags(layerCount, texFlags);
-    CIGrCollage * collage = InternCollage(std::vector<CIGrTextureView *>(textures, textures + layerCount));
-    auto * shader = new CIGrShader(SHADER_LAYERS);
-    shader->m_texOp.assign(texOp, texOp + layerCount);
-    shader->m_texFlags = texFlags ? std::vector<uint32_t>(texFlags, texFlags + layerCount) : std::vector<uint32_t>(layerCount, 0);
-    shader->m_texArray = texArray ? std::vector<int32_t>(texArray, texArray + layerCount) : std::vector<int32_t>(layerCount, 0);
-    shader->m_texTransform = texTransform ? std::vector<int32_t>(texTransform, texTransform + layerCount) : std::vector<int32_t>(layerCount, 0);
+    LayerScratch & k = s_layerScratch;
+    k.textures.assign(textures, textures + layerCount);
+    CIGrCollage * collage = InternCollage(k.textures);
+    FillLayerList(&k.texOp, texOp, layerCount);
+    FillLayerList(&k.texFlags, texFlags, layerCount);
+    FillLayerList(&k.texArray, texArray, layerCount);
+    FillLayerList(&k.texTransform, texTransform, layerCount);
     for (unsigned i = layerCount; i-- > 0;) {
-        uint32_t & f = shader->m_texFlags[i];
-        uint32_t op = shader->m_texOp[i];
+        uint32_t & f = k.texFlags[i];
+        uint32_t op = k.texOp[i];
         if (!(op == 1 || op == 2 || op == 4 || op == 5 || op == 7 || op == 8))
             f &= ~GR_TEXFLAG_KEEP_OPAQUE;
-        if (shader->m_texArray[i] < 0)
+        if (k.texArray[i] < 0)
             f |= DDI_TEXFLAG_PROCEDURAL_3D;
         else
             f &= ~0x1000u;
         if (!(f & GR_TEXFLAG_TRANSFORM))
-            shader->m_texTransform[i] = -1;
+            k.texTransform[i] = -1;
     }
-    shader->m_flags = ConvertFlags(materialFlags, sortOrder) & FLAG_MASK;
-    KeyAdd(&shader->m_key, (uint32_t)SHADER_LAYERS);
-    KeyAdd(&shader->m_key, shader->m_flags);
-    KeyAddArray(&shader->m_key, shader->m_texOp);
-    KeyAddArray(&shader->m_key, shader->m_texArray);
-    KeyAddArray(&shader->m_key, shader->m_texTransform);
-    KeyAddArray(&shader->m_key, shader->m_texFlags);
-    return InternMaterial(collage, InternShader(shader, FinaliseLayers), materialFlags, sortOrder);
+    const uint32_t flags = ConvertFlags(materialFlags, sortOrder) & FLAG_MASK;
+    k.key.clear();
+    KeyAdd(&k.key, (uint32_t)SHADER_LAYERS);
+    KeyAdd(&k.key, flags);
+    KeyAddArray(&k.key, k.texOp);
+    KeyAddArray(&k.key, k.texArray);
+    KeyAddArray(&k.key, k.texTransform);
+    KeyAddArray(&k.key, k.texFlags);
+    CIGrShader * shader = nullptr;
+    if (auto found = s_shaders.find(k.key); found != s_shaders.end()) {
+        shader = found->second;
+        shader->HandleObjectAddRef();
+    } else {
+        auto * made = new CIGrShader(SHADER_LAYERS);
+        made->m_texOp = k.texOp;
+        made->m_texFlags = k.texFlags;
+        made->m_texArray = k.texArray;
+        made->m_texTransform = k.texTransform;
+        made->m_flags = flags;
+        made->m_key = k.key;
+        shader = InternShader(made, FinaliseLayers);
+    }
+    TrimLayerScratch(&k);
+    return InternMaterial(collage, shader, materialFlags, sortOrder);
 }
 
 CIGrShader * ShaderFromId (uint32_t shaderId) {
@@ -778,13 +823,22 @@ HGrMaterial GrMaterialCreate (unsigned layerCount, const HGrTexture textures[], 
             break;
         }
     }
-    std::vector<CIGrTextureView *> views(layerCount - k);
-    for (unsigned layer = 0; layer < views.size(); ++layer) {
+    // A material of a few layers (nearly all) resolves them on the stack.
+    constexpr unsigned ON_STACK = 8;
+    const unsigned count = layerCount - k;
+    CIGrTextureView * onStack[ON_STACK];
+    std::vector<CIGrTextureView *> more;
+    CIGrTextureView ** views = onStack;
+    if (count > ON_STACK) {
+        more.resize(count);
+        views = more.data();
+    }
+    for (unsigned layer = 0; layer < count; ++layer) {
         CIGrTextureView * texturePtr = Resolve(textures[k + layer]);
         ASSERT(texturePtr);
         views[layer] = texturePtr;
     }
-    CIGrMaterial * material = CreateLayers(layerCount - k, views.data(), texOp + k, texFlags ? texFlags + k : nullptr, texArray ? texArray + k : nullptr, texTransform ? texTransform + k : nullptr, materialFlags, sortOrder);
+    CIGrMaterial * material = CreateLayers(count, views, texOp + k, texFlags ? texFlags + k : nullptr, texArray ? texArray + k : nullptr, texTransform ? texTransform + k : nullptr, materialFlags, sortOrder);
     return MakeHandle(material);
 }
 

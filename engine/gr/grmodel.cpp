@@ -687,10 +687,20 @@ HGrModel GrModelCreate (unsigned count, const HGrGeoset geosets[], const HGrMate
     }
     if (count && (!geoset || !material))
         return nullptr;
-    TArray<CIGrIdObject *> geometry;
-    TArray<CIGrMaterial *> resolved;
-    geometry.ArraySetCount(count);
-    resolved.ArraySetCount(count);
+    // A model of a few submodels (nearly all) resolves them on the stack.
+    constexpr unsigned ON_STACK = 8;
+    CIGrIdObject * geometryOnStack[ON_STACK];
+    CIGrMaterial * resolvedOnStack[ON_STACK];
+    TArray<CIGrIdObject *> geometryMore;
+    TArray<CIGrMaterial *> resolvedMore;
+    CIGrIdObject ** geometry = geometryOnStack;
+    CIGrMaterial ** resolved = resolvedOnStack;
+    if (count > ON_STACK) {
+        geometryMore.ArraySetCount(count);
+        resolvedMore.ArraySetCount(count);
+        geometry = geometryMore.Ptr();
+        resolved = resolvedMore.Ptr();
+    }
     bool result = true;
     for (unsigned i = 0; i < count; ++i) {
         geometry[i] = GeometryOf(geosets[i]);
@@ -700,7 +710,7 @@ HGrModel GrModelCreate (unsigned count, const HGrGeoset geosets[], const HGrMate
     ASSERT(result);
     if (!result)
         return nullptr;
-    return NewHandle(NewModel(count, geometry.Ptr(), resolved.Ptr(), shown, colors));
+    return NewHandle(NewModel(count, geometry, resolved, shown, colors));
 }
 
 HGrModel GrModelCreateMerged (unsigned count, const HGrGeoset geosets[], HGrMaterial material, const float xWorldTransform[][4], const float yWorldTransform[][4], const float zWorldTransform[][4], const float xTextureTransform[][3], const float yTextureTransform[][3], uint32_t texCoordGenerators) {

@@ -5,6 +5,8 @@
 #include "base/rtl/log.h"
 #include "base/rtl/str.h"
 
+#include <algorithm>
+
 namespace {
 
 void ValidateStrict (const TArray<wchar_t> & buffer) {
@@ -15,13 +17,22 @@ void ValidateStrict (const TArray<wchar_t> & buffer) {
 void RequestCollected (TextDecodeRequest * request) {
     TextContext * context = TextGetContext();
     // The array is emptied before the requests: none of them delivers at
-    // once, but the ids are copied out all the same.
-    TArray<uint32_t> ids;
-    ids.ArrayAssign(context->decodeIdArray.Ptr(), context->decodeIdArray.Count());
+    // once, but the ids are copied out all the same (a text's few on the
+    // stack).
+    constexpr unsigned ON_STACK = 16;
+    uint32_t onStack[ON_STACK];
+    TArray<uint32_t> more;
+    const unsigned count = context->decodeIdArray.Count();
+    uint32_t * ids = onStack;
+    if (count > ON_STACK) {
+        more.ArraySetCount(count);
+        ids = more.Ptr();
+    }
+    std::copy(context->decodeIdArray.Ptr(), context->decodeIdArray.Ptr() + count, ids);
     context->decodeIdArray.ArraySetCount(0);
-    for (uint32_t id : ids) {
+    for (unsigned i = 0; i < count; ++i) {
         ++request->m_pendingCount;
-        context->cache.Request(request->language, id, request);
+        context->cache.Request(request->language, ids[i], request);
     }
 }
 

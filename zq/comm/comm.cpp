@@ -111,13 +111,15 @@ unsigned CommCliOnChatLine (void *, MsgConn *, const void * record, unsigned byt
         LogMsg(2, "Comm: chat line of %u bytes refused", bytes);
         return 1;
     }
-    auto * m = static_cast<CommMsgChatLine *>(MemAlloc(sizeof(CommMsgChatLine), 0, __FILE__, __LINE__));
-    MemCopy(m, record, sizeof(*m));
+    // A copy of the record's own to terminate its texts (on the stack: a
+    // line costs no block).
+    CommMsgChatLine line;
+    MemCopy(&line, record, sizeof(line));
+    CommMsgChatLine * m = &line;
     m->sender[COMM_SENDER_CHARS - 1] = 0;
     m->text[COMM_TEXT_CHARS - 1] = 0;
     if (m->channel >= COMM_TYPES || !m->text[0]) {
         LogMsgCounted(2, __FILE__, __LINE__, "Comm: chat line on channel %u refused (%s)", m->channel, m->text[0] ? "no such channel" : "no text");
-        MemFree(m);
         return 1;
     }
     // Another player's text shows as it stands: a literal.
@@ -129,7 +131,6 @@ unsigned CommCliOnChatLine (void *, MsgConn *, const void * record, unsigned byt
         UiMsgChatMessage msg = { m->channel, coded, m->sender, nullptr, UI_CHAT_MESSAGE_FLAG_OUTSIDE };
         FrameBroadcast(UI_MSG_CHAT_MESSAGE, &msg, nullptr);
     }
-    MemFree(m);
     return 1;
 }
 

@@ -41,7 +41,7 @@ constexpr uint32_t LINE_MSG_BUILD = 73; // msg: const LineRecord *
 constexpr uint32_t LINE_MSG_IS_NOT_EMPTY = 74; // result: uint32_t
 
 // Notifications of the lines to the log.
-constexpr uint32_t LINE_NOTIFY_DISCLAIMER = 46; // value: type; param: std::wstring *
+constexpr uint32_t LINE_NOTIFY_DISCLAIMERS = 46; // param: const std::wstring **, set to the log's ACCOUNT_TEMPLATE_TYPES texts
 constexpr uint32_t LINE_NOTIFY_NAME = 47; // param: the name
 constexpr uint32_t LINE_NOTIFY_EMPTY = 48;
 
@@ -58,13 +58,31 @@ struct LineRecord {
     uint64_t time;
 };
 
+// The lists a line is put together in, kept from line to line up to
+// KEPT_CHARS characters each (a longer line's lists are given back after
+// it).
+constexpr unsigned KEPT_CHARS = 4096;
+void TrimKept (TArray<wchar_t> * list) {
+    if (list->Count() > KEPT_CHARS)
+        list->ArraySetAlloc(0, 0);
+}
+
+struct LineParts {
+    TArray<wchar_t> name; // the sender's name as a quoted run
+    TArray<wchar_t> sender;
+    TArray<wchar_t> text;
+    TArray<wchar_t> line;
+    bool busy = false; // a line being put together (a line that comes meanwhile takes lists of its own)
+};
+
 struct LogInstance {
-    FrameId frame;
-    unsigned count;
-    bool active;
+    FrameId frame = 0;
+    unsigned count = 0;
+    bool active = false;
     // The view showed the end before the last line came: it follows.
-    bool atEnd;
+    bool atEnd = true;
     std::wstring disclaimers[ACCOUNT_TEMPLATE_TYPES];
+    LineParts parts;
 };
 
 struct LineInstance {
@@ -249,6 +267,31 @@ bool Logged (uint32_t channel) {
     return ChatIsChannelLogged(channel);
 }
 
+// The log's kept lists while it puts a line together; lists of the call's
+// own for a line that comes while another is put together.
+class CLineParts {
+public:
+    explicit CLineParts(LogInstance * log)
+        : m_kept(log->parts.busy ? nullptr : &log->parts) {
+        if (m_kept)
+            m_kept->busy = true;
+    }
+    ~CLineParts() {
+        if (!m_kept)
+            return;
+        m_kept->busy = false;
+        for (TArray<wchar_t> * list : { &m_kept->name, &m_kept->sender, &m_kept->text, &m_kept->line })
+            TrimKept(list);
+    }
+    CLineParts(const CLineParts &) = delete;
+    CLineParts & operator= (const CLineParts &) = delete;
+    LineParts & Get () { return m_kept ? *m_kept : m_own; }
+
+private:
+    LineParts * m_kept;
+    LineParts m_own;
+};
+
 void OnChatMessage (LogInstance * log, uint32_t msgId, const void * msg) {
     const uint64_t now = TimeGetFileTime();
     switch (msgId) {
@@ -263,20 +306,19 @@ void OnChatMessage (LogInstance * log, uint32_t msgId, const void * msg) {
             const UiMsgChatMessage * m = static_cast<const UiMsgChatMessage *>(msg);
             if (!m || !m->text || !Logged(m->channel))
                 break;
-            const std::wstring sender = QuotedRun(m->sender ? m->sender : L"");
-            TArray<wchar_t> senderPart;
+            CLineParts lists(log);
+            LineParts & p = lists.Get();
+            const wchar_t * sender = CtlTextMl::QuotedRunTo(&p.name, m->sender ? m->sender : L"");
             if (msgId == UI_MSG_CHAT_MESSAGE_EXTRA && m->extra && m->extra[0])
-                TextEncodeFormatTo(&senderPart, CHAT_TEXT_SENDER_EXTRA, 7, sender.c_str(), 8, QuotedRun(m->extra).c_str(), 0);
+                TextEncodeFormatTo(&p.sender, CHAT_TEXT_SENDER_EXTRA, 7, sender, 8, QuotedRun(m->extra).c_str(), 0);
             else
-                TextEncodeFormatTo(&senderPart, UI_TEXT_LITERAL, 7, sender.c_str(), 0);
-            TArray<wchar_t> text;
+                TextEncodeFormatTo(&p.sender, UI_TEXT_LITERAL, 7, sender, 0);
             if (m->flags & UI_CHAT_MESSAGE_FLAG_OUTSIDE)
-                QuotedText(&text, m->text);
+                QuotedText(&p.text, m->text);
             else
-                text.ArrayAssign(m->text, (unsigned)std::wcslen(m->text) + 1);
-            TArray<wchar_t> line;
-            TextEncodeFormatTo(&line, CHAT_TEXT_LINE, 10, senderPart.Ptr(), 11, text.Ptr(), 0);
-            AddLine(log, m->channel, line.Ptr(), now, false);
+                p.text.ArrayAssign(m->text, (unsigned)std::wcslen(m->text) + 1);
+            TextEncodeFormatTo(&p.line, CHAT_TEXT_LINE, 10, p.sender.Ptr(), 11, p.text.Ptr(), 0);
+            AddLine(log, m->channel, p.line.Ptr(), now, false);
             break;
         }
         case UI_MSG_CHAT_PLAYER_MESSAGE: {
@@ -289,13 +331,12 @@ void OnChatMessage (LogInstance * log, uint32_t msgId, const void * msg) {
             else if (m->channel == 1)
                 textId = CHAT_TEXT_LINE_ALLIANCE;
             const wchar_t * name = CharCliPlayerGetName(m->playerId);
-            TArray<wchar_t> sender;
-            TextEncodeFormatTo(&sender, UI_TEXT_LITERAL, 7, QuotedRun(name ? name : L"").c_str(), 0);
-            TArray<wchar_t> text;
-            QuotedText(&text, m->text);
-            TArray<wchar_t> line;
-            TextEncodeFormatTo(&line, textId, 10, sender.Ptr(), 11, text.Ptr(), 0);
-            AddLine(log, m->channel, line.Ptr(), now, false);
+            CLineParts lists(log);
+            LineParts & p = lists.Get();
+            TextEncodeFormatTo(&p.sender, UI_TEXT_LITERAL, 7, CtlTextMl::QuotedRunTo(&p.name, name ? name : L""), 0);
+            QuotedText(&p.text, m->text);
+            TextEncodeFormatTo(&p.line, textId, 10, p.sender.Ptr(), 11, p.text.Ptr(), 0);
+            AddLine(log, m->channel, p.line.Ptr(), now, false);
             break;
         }
         default:
@@ -305,9 +346,9 @@ void OnChatMessage (LogInstance * log, uint32_t msgId, const void * msg) {
 
 void OnLineNotify (LogInstance * log, const FrameNotify & n) {
     switch (n.notifyId) {
-        case LINE_NOTIFY_DISCLAIMER:
+        case LINE_NOTIFY_DISCLAIMERS:
             if (n.param)
-                *static_cast<std::wstring *>(n.param) = n.value < ACCOUNT_TEMPLATE_TYPES ? log->disclaimers[n.value] : std::wstring();
+                *static_cast<const std::wstring **>(n.param) = log->disclaimers;
             break;
         case LINE_NOTIFY_NAME:
             FrameNotifyParent(log->frame, FRAME_NOTIFY_EX, 0, n.param);
@@ -329,9 +370,18 @@ FrameId LineText (const LineInstance * line) {
     return FrameGetChild(line->frame, 0);
 }
 
+// The coded line a line's text is given, kept from line to line (up to
+// KEPT_CHARS); a line built while another is (its text control answering
+// at once) takes a list of its own.
+TArray<wchar_t> s_builtLine;
+bool s_buildingLine;
+
 void BuildLine (LineInstance * line) {
     line->empty = false;
-    TArray<wchar_t> coded;
+    TArray<wchar_t> own;
+    const bool kept = !s_buildingLine;
+    TArray<wchar_t> & coded = kept ? s_builtLine : own;
+    s_buildingLine = true;
     if (PrefGetFlag(CHAT_PREF_FLAG_TIME_STAMPS)) {
         wchar_t color[16];
         swprintf(color, 16, L"%08X", TIME_STAMP_COLOR);
@@ -348,12 +398,17 @@ void BuildLine (LineInstance * line) {
     CtlTextMlSetTextColor(text, GmChatGetTextColor(line->channel));
     CtlTextMlSetAnchorColor(text, GmChatGetSenderColor(line->channel));
     CtlTextMlSetCodedText(text, coded.Ptr());
+    if (kept) {
+        TrimKept(&s_builtLine);
+        s_buildingLine = false;
+    }
 }
 
 void OnDecoded (LineInstance * line, TArray<wchar_t> * text) {
-    std::wstring disclaimers[ACCOUNT_TEMPLATE_TYPES];
-    for (unsigned type = 0; type < ACCOUNT_TEMPLATE_TYPES; ++type)
-        FrameNotifyParent(line->frame, LINE_NOTIFY_DISCLAIMER, type, &disclaimers[type]);
+    // The log's own texts, read where they are; none outside a log.
+    static const std::wstring s_none[ACCOUNT_TEMPLATE_TYPES];
+    const std::wstring * disclaimers = s_none;
+    FrameNotifyParent(line->frame, LINE_NOTIFY_DISCLAIMERS, 0, &disclaimers);
     if (!FrameIsValid(line->frame))
         return;
     line->links.clear();
@@ -513,7 +568,8 @@ int32_t GmChatLogProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     switch (hdr.msgId) {
         case FRAME_MSG_CREATE:
             ASSERT(hdr.param && !log);
-            log = new LogInstance{ hdr.frameId, 0, false, true, {} };
+            log = new LogInstance;
+            log->frame = hdr.frameId;
             *hdr.param = log;
             CreateLog(log);
             break;

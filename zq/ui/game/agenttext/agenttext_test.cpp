@@ -332,6 +332,38 @@ TEST_F(AgentTextView, TheViewShowsUpdatesAndHidesNameTagsAndReplacesBubbles) {
     });
 }
 
+// A bubble that replaces another (whose model it may take up again)
+// draws its own size: two lines of different lengths in turn over one
+// agent, each bubble's model spanning that bubble's rectangle.
+TEST_F(AgentTextView, AReplacingBubbleDrawsItsOwnSize) {
+    struct Vertex {
+        float x, y, z, u, v;
+    };
+    In([&] {
+        AgentTextInit();
+        const float sizes[][2] = { { 60, 24 }, { 200, 52 }, { 40, 20 } };
+        for (const auto & size : sizes) {
+            SCOPED_TRACE(testing::Message() << size[0] << " x " << size[1]);
+            const std::wstring coded = TextEncodeFormat(8, 7, L"Hail", 0);
+            AtMonologCreate speech{ 7, coded.c_str(), 2500, 0 };
+            const FrameId bubble = FrameCreate(UiGetRootFrame(), 0x100, AT_CHILD_MONOLOG + 7, AtMonologProc, &speech, nullptr);
+            ASSERT_NE(bubble, 0u);
+            FrameShow(bubble, 1);
+            FrameSetRect(bubble, MathVec2{ 100, 100 }, MathVec2{ size[0], size[1] });
+            IFrameLayoutPass();
+            IFrameContentUpdate(0.02f);
+            const TArray<HGrModel> & layer = CMsg::Lookup(bubble)->content.m_layers[0];
+            ASSERT_EQ(layer.Count(), 1u);
+            const std::vector<Vertex> v = frgr::Vertices<Vertex>(layer[0]);
+            ASSERT_EQ(v.size(), 24u);
+            EXPECT_FLOAT_EQ(v[5].x - v[0].x, size[0]);
+            EXPECT_FLOAT_EQ(v[0].y - v[18].y, size[1]);
+            FrameDestroy(bubble);
+        }
+        AgentTextDestroy();
+    });
+}
+
 } // namespace
 
 namespace {

@@ -6,7 +6,6 @@
 #include "base/rtl/err.h"
 #include "base/rtl/handle.h"
 #include "base/rtl/log.h"
-#include "base/rtl/mem.h"
 #include "engine/controls/ctl.h"
 #include "engine/frame/frtext.h"
 #include "engine/gr/grfvf.h"
@@ -34,12 +33,47 @@ constexpr unsigned TRUNCATE_STORED = 32; // characters with the terminator
 constexpr unsigned TRUNCATE_KEEP = 28;
 constexpr uint32_t LAYER_TEXT = 6;
 
+// A bubble's model and the geometry set it draws, rewritten in place
+// for each grid.
+struct BubbleModel {
+    HGrModel model = nullptr;
+    HGrGeoset geoset = nullptr;
+};
+
+// The models of bubbles gone, kept for the next bubbles while the
+// floaters are set up: at most MONOLOG_MODELS_KEPT (one more is closed).
+constexpr unsigned MONOLOG_MODELS_KEPT = 8;
+BubbleModel s_keptModels[MONOLOG_MODELS_KEPT];
+unsigned s_keptModelCount;
+
+void CloseBubbleModel (BubbleModel * b) {
+    if (b->model)
+        HandleClose(b->model);
+    if (b->geoset)
+        HandleClose(b->geoset);
+    *b = BubbleModel{};
+}
+
+void KeepBubbleModel (BubbleModel * b) {
+    if (!b->model)
+        return;
+    if (AgentTextIsInitialized() && s_keptModelCount < MONOLOG_MODELS_KEPT) {
+        s_keptModels[s_keptModelCount++] = *b;
+        *b = BubbleModel{};
+    } else
+        CloseBubbleModel(b);
+}
+
 class CAgentTextMonolog : public CAgentTextAvoid {
 public:
     using CAgentTextAvoid::CAgentTextAvoid;
+    ~CAgentTextMonolog() override { KeepBubbleModel(&m_bubble); }
+    CAgentTextMonolog(const CAgentTextMonolog &) = delete;
+    CAgentTextMonolog & operator= (const CAgentTextMonolog &) = delete;
     TArray<wchar_t> m_raw; // the decoded text as it came
     TArray<wchar_t> m_text; // the text shown, cleaned
     bool m_showing = false; // the text child is being given the clean text
+    BubbleModel m_bubble; // made at the first draw (or taken from the kept ones)
 };
 
 // Keeps "[", a tag's first part and "]" of each "[first;second]".
@@ -83,14 +117,31 @@ struct BubbleVertex {
     float x, y, z, u, v;
 };
 
-void AddBubble (const CAgentTextMonolog & t, const MathRect & r) {
+// The bubble's model for the grid: the bubble's own, else a kept one,
+// else a new one; its geometry rewritten for the grid.
+HGrModel BubbleModelFor (CAgentTextMonolog & t, const BubbleVertex vertices[24], const uint16_t indices[90]) {
+    BubbleModel & b = t.m_bubble;
+    if (!b.model && s_keptModelCount)
+        b = s_keptModels[--s_keptModelCount];
+    if (b.model)
+        return GrGeosetSetVertices(b.geoset, 24, vertices, 90, indices) ? b.model : nullptr;
+    b.geoset = GrGeosetCreate(24, GR_FVF_POSITION | GR_FVF_TEXCOORD0, vertices, 90, indices, 0);
+    if (!b.geoset)
+        return nullptr;
+    HGrMaterial material = BubbleMaterial();
+    b.model = GrModelCreate(1, &b.geoset, &material, nullptr, nullptr);
+    if (!b.model)
+        CloseBubbleModel(&b);
+    return b.model;
+}
+
+void AddBubble (CAgentTextMonolog & t, const MathRect & r) {
     AtBubbleGrid grid;
     AtMonologBubbleGrid(r, t.m_anchor.x - t.m_pos.x, t.m_rect.right - t.m_rect.left, &grid);
     static constexpr float U[6] = { 0, 0.0625f, 0.4375f, 0.5625f, 0.9375f, 1 };
     static constexpr float V[4] = { 0, 0.0625f, 0.84375f, 1 };
-    // The geometry set takes both blocks.
-    BubbleVertex * vertices = static_cast<BubbleVertex *>(ALLOC(sizeof(BubbleVertex) * 24));
-    uint16_t * indices = static_cast<uint16_t *>(ALLOC(sizeof(uint16_t) * 90));
+    BubbleVertex vertices[24];
+    uint16_t indices[90];
     for (unsigned row = 0; row < 4; ++row)
         for (unsigned col = 0; col < 6; ++col)
             vertices[row * 6 + col] = BubbleVertex{ grid.x[col], grid.y[row], 0, U[col], V[row] };
@@ -103,12 +154,7 @@ void AddBubble (const CAgentTextMonolog & t, const MathRect & r) {
                 indices[n++] = i;
         }
     }
-    HGrGeoset geoset = GrGeosetCreate(24, GR_FVF_POSITION | GR_FVF_TEXCOORD0, vertices, 90, indices, GR_GEOSET_OWN_INDICES | GR_GEOSET_OWN_VERTICES);
-    if (!geoset)
-        return;
-    HGrMaterial material = BubbleMaterial();
-    HGrModel model = GrModelCreate(1, &geoset, &material, nullptr, nullptr);
-    HandleClose(geoset);
+    HGrModel model = BubbleModelFor(t, vertices, indices);
     if (!model)
         return;
     const uint32_t color = 0x00FFFFFFu | (uint32_t)(FrameGetOpacity(t.m_frameId) * 255.0f) << 24;
@@ -116,7 +162,6 @@ void AddBubble (const CAgentTextMonolog & t, const MathRect & r) {
     GrTransformIdentity(GR_TRANSFORM_WORLD);
     GrModelSetTransform(model, 0);
     FrameAddModelContent(t.m_frameId, 1, &model, 0);
-    HandleClose(model);
 }
 
 CAgentTextMonolog * Get (const FrameMsgHdr & hdr) {
@@ -161,6 +206,8 @@ void AtMonologBubbleGrid (const MathRect & r, float tailAt, float width, AtBubbl
 }
 
 void AtMonologRelease () {
+    while (s_keptModelCount)
+        CloseBubbleModel(&s_keptModels[--s_keptModelCount]);
     if (s_bubbleMaterial)
         HandleClose(s_bubbleMaterial);
     s_bubbleMaterial = nullptr;

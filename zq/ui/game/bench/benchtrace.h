@@ -1,5 +1,5 @@
 // For the benchmarks: the call chains of the allocations of one pass (up
-// to 12 frames each, the first 64 allocations), printed as addresses for
+// to 12 frames each, the first 512 allocations), printed as addresses for
 // addr2line. Included after benchalloc.h by the one source file of a
 // benchmark program.
 #pragma once
@@ -14,7 +14,7 @@
 
 namespace benchtrace {
 
-constexpr unsigned TRACE_DEPTH = 12, TRACE_MAX = 64;
+constexpr unsigned TRACE_DEPTH = 12, TRACE_MAX = 2048;
 inline uintptr_t s_trace[TRACE_MAX][TRACE_DEPTH];
 inline std::atomic<unsigned> s_traced;
 inline std::atomic<bool> s_inTrace; // no thread_local: its first use allocates

@@ -13,10 +13,16 @@
 #include "base/rtl/err.h"
 #include "engine/gr/grtest/grrecord.h"
 #include "zq/char/cli/charagent.h"
+#include "zq/char/cli/charplayer.h"
+#include "zq/comm/comm.h"
 #include "zq/mission/cli/missionlocal.h"
 #include "zq/pref/pref.h"
+#include "zq/ui/controls/uictl.h"
+#include "zq/ui/game/gmchat.h"
 #include "zq/ui/game/test/gmavdouble.h"
 #include "zq/ui/ui.h"
+
+#include "base/rtl/exe/filetestutil.h"
 
 #include <chrono>
 #include <cstdio>
@@ -123,12 +129,58 @@ public:
         // as many steady frames on the device keeping nothing.
         if (std::getenv("ZQ_BENCH_TRACE"))
             benchtrace::TracePass([&] { (void)Frames(); });
+        if (mapKind)
+            Chat();
         GrRecordKeepCalls(true);
         In([&] {
             UiGameSetState(UI_GAME_STATE_LOADING);
             GmTestAgentClear();
             CharCliAgentSetControlled(0);
         });
+    }
+
+    // Another player's character before the player says a line, as the
+    // server's sends it, and its speech bubble lives and fades: the
+    // allocations of the line's arrival and of the frames of its bubble's
+    // life (6.4 s, the chat log's line shown meanwhile; on the device keeping
+    // nothing), line after line;
+    // with ZQ_BENCH_TRACE set, where the third line allocates.
+    void Chat () {
+        constexpr unsigned PLAYER = 3, AGENT = 21, LIFE_FRAMES = 400;
+        // The chat's texts as the data set words them.
+        CFileTestDir dir{ L"zq-gmview-bench" };
+        const std::wstring path = dir.Path(L"chat.dat");
+        In([&] { uitest::UseTexts(path, { { UI_TEXT_LITERAL, L"%str1%" }, { CHAT_TEXT_LINE, L"%str1%: %str2%" } }); });
+        In([&] {
+            const float p[3] = { 2, 2, 0 };
+            GmTestAgentSet(AGENT, p, 100);
+            CharCliPlayerAdd(PLAYER, AGENT, L"Wanda Wanderer");
+        });
+        auto line = [&] (unsigned n) {
+            CommMsgChatLine m = { COMM_MSG_CHAT_LINE, 3, PLAYER, L"Wanda Wanderer", {} };
+            std::swprintf(m.text, COMM_TEXT_CHARS, L"Lovely weather for a walk, isn't it? (%u)", n % 10);
+            const unsigned before = s_allocations.load();
+            In([&] { (void)CommCliOnChatLine(nullptr, nullptr, &m, sizeof(m)); });
+            const unsigned arrival = s_allocations.load() - before;
+            for (unsigned f = 0; f < LIFE_FRAMES; ++f) {
+                Pass(16);
+                // The string file's reads, on the text engine's time.
+                if (n == 1)
+                    Settle();
+            }
+            std::printf("chat line %u: %u allocations as it came, %u in its bubble's life\n", n, arrival, s_allocations.load() - before - arrival);
+        };
+        const unsigned quiet = s_allocations.load();
+        for (unsigned f = 0; f < LIFE_FRAMES; ++f)
+            Pass(16);
+        std::printf("as many frames without a line: %u allocations\n", s_allocations.load() - quiet);
+        for (unsigned n = 1; n <= 2; ++n)
+            line(n);
+        if (std::getenv("ZQ_BENCH_TRACE"))
+            benchtrace::TracePass([&] { line(3); });
+        for (unsigned n = 4; n <= 5; ++n)
+            line(n);
+        In([&] { CharCliReset(); });
     }
 };
 
