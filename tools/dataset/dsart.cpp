@@ -9,6 +9,7 @@
 #include "engine/gr/writer/grwriter.h"
 #include "zq/ui/char/uichselect.h"
 #include "zq/ui/controls/uictl.h"
+#include "zq/ui/game/controls/skilllist.h"
 #include "zq/ui/game/gmdoll.h"
 #include "zq/ui/game/party/party.h"
 #include "zq/ui/uiart.h"
@@ -367,6 +368,96 @@ uint32_t PartyButtonTexel (unsigned x, unsigned y) {
     return std::fabs(v) <= 1.2f && std::fabs(u) <= 5.5f ? EDGE_LIGHT : Lit(FACE_DARK, y % 22, 22);
 }
 
+// The skill lists' menu icons, 24 by 24, ten a row: each item's icon and
+// its pressed look (one texel lower and right, in gold) side by side. The
+// view modes: large icons four squares, small icons nine, the list rows of
+// a dot and a line; the sorts three bars shortening downward beside a mark
+// of their own (a letter A for the name, a plus for the attribute, a book
+// for the chapter, a blue drop for the energy, a ring for the recharge, an
+// hourglass for the activation, a diamond for the kind, a shield for the
+// profession); the filter a grid of sixteen (all) or four with a tick
+// (owned); the disabled menus' looks (6 and 11) the list and the bars in a
+// dim edge. The other cells are left clear.
+bool InSquare (float u, float v, float x, float y, float side) {
+    return u >= x && u < x + side && v >= y && v < y + side;
+}
+
+bool SkillMenuGlyph (unsigned glyph, float u, float v) {
+    const float cu = u - 17.5f, cv = v - 12;
+    switch (glyph) {
+        case 0: // large icons
+            return InSquare(u, v, 4, 4, 7) || InSquare(u, v, 13, 4, 7) || InSquare(u, v, 4, 13, 7) || InSquare(u, v, 13, 13, 7);
+        case 2: // small icons
+            for (unsigned i = 0; i < 9; ++i)
+                if (InSquare(u, v, 4.0f + 6 * (float)(i % 3), 4.0f + 6 * (float)(i / 3), 4))
+                    return true;
+            return false;
+        case 32: // every skill
+            for (unsigned i = 0; i < 16; ++i)
+                if (InSquare(u, v, 3.0f + 5 * (float)(i % 4), 3.0f + 5 * (float)(i / 4), 3))
+                    return true;
+            return false;
+        case 4: // the list
+        case 6:
+            for (unsigned i = 0; i < 4; ++i) {
+                const float top = 4.0f + 5 * (float)i;
+                if (InSquare(u, v, 4, top, 3) || (u >= 9 && u < 20 && v >= top + 0.5f && v < top + 2.5f))
+                    return true;
+            }
+            return false;
+        case 34: // owned skills
+            return InSquare(u, v, 3, 5, 5) || InSquare(u, v, 10, 5, 5) || InSquare(u, v, 3, 12, 5) || InSquare(u, v, 10, 12, 5) || NearSegment(u, v, 14, 14, 17, 18, 1.2f) || NearSegment(u, v, 17, 18, 21, 8, 1.2f);
+        default:
+            break;
+    }
+    // A sort: the bars, then its mark right of them.
+    if ((u >= 3 && u < 13 && v >= 5 && v < 7) || (u >= 3 && u < 10 && v >= 11 && v < 13) || (u >= 3 && u < 7 && v >= 17 && v < 19))
+        return true;
+    switch (glyph) {
+        case 18: // the name
+            return NearSegment(u, v, 14.5f, 18, 17.5f, 6, 1) || NearSegment(u, v, 17.5f, 6, 20.5f, 18, 1) || (std::fabs(v - 14) <= 0.8f && u >= 15.5f && u <= 19.5f);
+        case 20: // the attribute
+            return (std::fabs(cu) <= 1 && std::fabs(cv) <= 4) || (std::fabs(cv) <= 1 && std::fabs(cu) <= 4);
+        case 22: // the chapter
+            return (u >= 14 && u < 22 && v >= 6 && v < 19) && (u < 15 || u >= 21 || v < 7 || v >= 18 || (u >= 17 && u < 18));
+        case 24: // the energy
+            return cu * cu + (cv - 1) * (cv - 1) <= 11 || NearSegment(u, v, 17.5f, 6, 17.5f, 11, std::fabs(v - 6) * 0.5f);
+        case 26: { // the recharge
+            const float r2 = cu * cu + cv * cv;
+            return r2 <= 20 && r2 >= 9;
+        }
+        case 28: // the activation
+            return (std::fabs(cv) <= 5 && std::fabs(cu) <= std::fabs(cv) * 0.7f) || (std::fabs(std::fabs(cv) - 5.5f) <= 0.6f && std::fabs(cu) <= 4);
+        case 30: // the kind
+            return std::fabs(cu) + std::fabs(cv) <= 4.5f;
+        case 12: // the profession
+            return std::fabs(cu) <= 3.5f && cv >= -5 && (cv <= 1 || std::fabs(cu) <= (6 - cv) * 0.7f);
+        default:
+            return false;
+    }
+}
+
+uint32_t SkillMenuIconTexel (unsigned x, unsigned y) {
+    const unsigned cell = (y / 24) * 10 + x / 24;
+    if (x >= 240 || cell >= SKILL_LIST_MENU_ICON_COUNT)
+        return CLEAR;
+    const bool disabled = cell == 6 || cell == 11;
+    const bool known = disabled || cell <= 5 || (cell >= 12 && cell <= 13) || cell >= 18;
+    if (!known)
+        return CLEAR;
+    const bool pressed = !disabled && cell % 2 == 1;
+    const unsigned glyph = disabled ? cell : cell & ~1u;
+    const float shift = pressed ? 1.0f : 0.0f;
+    const float u = (float)(x % 24) + 0.5f - shift, v = (float)(y % 24) + 0.5f - shift;
+    if (!SkillMenuGlyph(glyph, u, v))
+        return CLEAR;
+    if (disabled)
+        return EDGE_DIM;
+    if (glyph == 24 && u >= 13.5f)
+        return pressed ? 0xFF8CB4FF : 0xFF5A8CFF;
+    return pressed ? MARK : EDGE_LIGHT;
+}
+
 struct Drawn {
     uint32_t fileId;
     unsigned w, h;
@@ -391,6 +482,7 @@ const Drawn s_drawn[] = {
     { START_ICON_ART, 256, 256, StartIconTexel },
     { PT_ART_MENU_BACKGROUND, 64, 64, PartyMenuBackgroundTexel },
     { PT_ART_BUTTONS, 256, 64, PartyButtonTexel },
+    { SKILL_LIST_ART_MENU_ICONS, 256, 128, SkillMenuIconTexel },
 };
 
 // The character cards (the selection's carousel): the card itself, a

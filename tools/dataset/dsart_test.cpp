@@ -9,6 +9,7 @@
 #include "zq/netsrv/gcsrv.h"
 #include "zq/ui/game/controls/colorpick.h"
 #include "zq/ui/game/controls/skillctl.h"
+#include "zq/ui/game/controls/skilllist.h"
 #include "zq/ui/game/gmdoll.h"
 #include "zq/ui/game/gmgold.h"
 #include "zq/ui/game/gmmercenary.h"
@@ -512,4 +513,41 @@ TEST(DsArt, ThePartyButtonsHaveTheirFacesAndHighlight) {
     ASSERT_TRUE(highlight->loaded);
     EXPECT_EQ(highlight->Texels()[16 * 32 + 16], 0xFF808080u);
     EXPECT_GT(highlight->Texels()[16 * 32] & 0xFF, 0x80u);
+}
+
+TEST(DsArt, EverySkillListMenuIconIsDrawnAndTellsItsItemApart) {
+    const auto files = WrittenArt();
+    const auto f = files.find(SKILL_LIST_ART_MENU_ICONS);
+    ASSERT_NE(f, files.end());
+    const LoadedArt art(f->second);
+    ASSERT_TRUE(art.loaded);
+    ASSERT_EQ(art.dims.x, 256u);
+    ASSERT_EQ(art.dims.y, 128u);
+    const auto cell = [&art] (unsigned image) {
+        std::vector<uint32_t> texels;
+        for (unsigned y = 0; y < 24; ++y)
+            for (unsigned x = 0; x < 24; ++x)
+                texels.push_back(art.Texels()[((image / 10) * 24 + y) * 256 + (image % 10) * 24 + x]);
+        return texels;
+    };
+    // The cells the menus show: the view modes' (0 to 5), the sorts' (12,
+    // 13 and 18 to 31) and the filter's (32 to 35) icons and pressed looks,
+    // and the two disabled looks (6 and 11).
+    std::set<unsigned> shown = { 6, 11 };
+    for (unsigned first : { 0u, 2u, 4u, 12u, 18u, 20u, 22u, 24u, 26u, 28u, 30u, 32u, 34u }) {
+        shown.insert(first);
+        shown.insert(first + 1);
+    }
+    std::set<std::vector<uint32_t>> looks;
+    for (unsigned image : shown) {
+        SCOPED_TRACE(image);
+        ASSERT_LT(image, SKILL_LIST_MENU_ICON_COUNT);
+        const std::vector<uint32_t> texels = cell(image);
+        const auto opaque = std::count_if(texels.begin(), texels.end(), [] (uint32_t t) { return (t >> 24) == 0xFF; });
+        // A mark, not a filled cell: the button's own face shows round it.
+        EXPECT_GT(opaque, 24);
+        EXPECT_LT(opaque, 24 * 24 / 2);
+        looks.insert(texels);
+    }
+    EXPECT_EQ(looks.size(), shown.size());
 }

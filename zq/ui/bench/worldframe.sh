@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The cost of the world: Zq.exe logged in and playing in the data set's
-# start map on the loopback servers (800 x 600, no frame cap), with 1, 50
-# and 200 agents walking before the player (the server's own character,
+# start map on the loopback servers (800 x 600, the frame-rate limit at
+# 1,000 a second: none reached), with 1, 50 and 200 agents walking before
+# the player (the server's own character,
 # then monsters of the data set walking to and fro), each for SECONDS (5
 # unless given) after a few seconds to settle: the frames a second (Wine's
 # own count, its fps channel) and the frame time, and the CPU time a frame
@@ -79,10 +80,13 @@ post () {
 }
 # run_zq LOG DEBUG: starts Zq.exe with Wine's debug channels DEBUG, logs in
 # and plays the first character as the play-through does, and waits for
-# the world; pid is the program's own process (of this Wine prefix).
+# the world; pid is the program's own process (of this Wine prefix). The
+# program's frame-rate limit (60 a second by default, as its options give
+# it) is set far above any rate it reaches: the replay it is measured
+# against has none.
 pid=
 run_zq () {
-    WINEDEBUG=$2 wine Zq.exe -authsrv 127.0.0.1 -port "$port" -filesrv "127.0.0.1:$files_port" 7>&- >"$1" 2>&1 &
+    WINEDEBUG=$2 wine Zq.exe -authsrv 127.0.0.1 -port "$port" -filesrv "127.0.0.1:$files_port" -fps 1000 7>&- >"$1" 2>&1 &
     zq_pid=$!
     for _ in $(seq 600); do
         xwininfo -name Zq >/dev/null 2>&1 && break

@@ -14,6 +14,10 @@ constexpr unsigned SKILL_LIST_USERS = 39;
 constexpr unsigned GM_CTL_SKILL_LIST_PREF_TYPES = 5; // also: no pref type
 constexpr unsigned SKILL_LIST_SORT_METHODS = 8;
 constexpr unsigned SKILL_LIST_VIEW_MODES = 3;
+// The menu buttons' icons: 24 by 24, ten a row in a 256 by 128 sheet, a
+// menu item's icon and its pressed look side by side (SkillListMenuIcon).
+constexpr uint32_t SKILL_LIST_ART_MENU_ICONS = 277156;
+constexpr unsigned SKILL_LIST_MENU_ICON_COUNT = 36;
 // A user keeps at most this many group states; a toggle past them is
 // refused (logged).
 constexpr unsigned SKILL_LIST_GROUP_STATES_MAX = 4096;

@@ -149,7 +149,7 @@ int32_t GmCtlSkillListMenuItemProc (const FrameMsgHdr & hdr, void * msg, void * 
                     return 0;
                 case UI_CTL_MENU_BTN_KIND_ICON_PRESSED:
                 case UI_CTL_MENU_BTN_KIND_ICON:
-                    if (HFrameImageList l = List(&sm_iconImageList, GR_FORMAT_DXT5, 7, 0x12, { 24, 24 }, { 256, 128 }, 277156, 36))
+                    if (HFrameImageList l = List(&sm_iconImageList, GR_FORMAT_DXT5, 7, 0x12, { 24, 24 }, { 256, 128 }, SKILL_LIST_ART_MENU_ICONS, SKILL_LIST_MENU_ICON_COUNT))
                         FrameAddImageContent(hdr.frameId, rect, l, SkillListMenuIcon(e->kind, e->state, enabled), e->layer, e->model);
                     return 0;
                 default:

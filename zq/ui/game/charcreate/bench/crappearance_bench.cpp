@@ -9,6 +9,7 @@
 
 #include "zq/char/cli/charappear.h"
 #include "zq/ui/game/bench/benchalloc.h"
+#include "zq/ui/uitest.h"
 
 #include <chrono>
 #include <cstdio>
@@ -16,6 +17,9 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The channels the interface registers leave the registry empty at exit.
+testing::Environment * const s_channels = testing::AddGlobalTestEnvironment(new uitest::ChannelEnvironment);
 
 double Ms (Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
