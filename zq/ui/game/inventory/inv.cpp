@@ -9,8 +9,6 @@
 #include "base/rtl/err.h"
 #include "base/rtl/math.h"
 #include "engine/text/text.h"
-#include "zq/char/cli/charagent.h"
-#include "zq/mission/cli/missioncli.h"
 #include "zq/pref/pref.h"
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/game/gmagentstatus.h"
@@ -86,14 +84,7 @@ void ShowAgent (Window & w, unsigned agent) {
     }
     TArray<wchar_t> inventory;
     TextEncodeTo(&inventory, TEXT_INVENTORY);
-    const wchar_t * name = CharCliAgentGetName(agent);
-    // The own character before the server's player record has named it
-    // (a window reopened as the world is entered): the name it entered
-    // the world with stands in, shown as it stands.
-    TArray<wchar_t> entered;
-    if (!name && agent == CharCliAgentGetControlled())
-        if (const wchar_t * plain = MissionCliGetCharacterName(); plain && plain[0])
-            name = TextEncodeFormatTo(&entered, UI_TEXT_LITERAL, TEXT_PARAM_LITERAL_FIRST, plain, 0);
+    const wchar_t * name = GmAgentNameText(agent);
     if (!name)
         FrameSetTitle(w.frame, inventory.Ptr());
     else
