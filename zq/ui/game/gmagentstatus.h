@@ -168,6 +168,11 @@ int32_t GmNameProfessionProc (const FrameMsgHdr & hdr, void * msg, void * result
 // level -1 leaves the level out. Professions past the table count as none.
 const wchar_t * GmProfessionText (uint32_t primary, uint32_t secondary, int32_t level);
 const wchar_t * GmAgentProfessionText (AgentId agent, bool withLevel);
+// An agent's name as coded text, null when it has none. The controlled
+// character before the server's player record has named it (a window
+// reopened as the world is entered) goes by the name it entered the world
+// with, shown as it stands.
+const wchar_t * GmAgentNameText (AgentId agent);
 
 // ---------------------------------------------------------------------------
 // Status dot: tiny icons of one character's status bits.

@@ -13,6 +13,7 @@
 #include "zq/const/const.h"
 #include "zq/gadget/cli/gadgetcli.h"
 #include "zq/mission/cli/mcconst.h"
+#include "zq/mission/cli/missioncli.h"
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/controls/uictlinstance.h"
 
@@ -358,6 +359,18 @@ const wchar_t * GmAgentProfessionText (AgentId agent, bool withLevel) {
     AvGetProfessions(agent, &primary, &secondary);
     const uint8_t level = AvGetLevel(agent);
     return GmProfessionText(primary, secondary, withLevel && level != CHAR_LEVEL_UNSET ? (int32_t)level : -1);
+}
+
+const wchar_t * GmAgentNameText (AgentId agent) {
+    if (const wchar_t * name = CharCliAgentGetName(agent))
+        return name;
+    if (!agent || agent != CharCliAgentGetControlled())
+        return nullptr;
+    const wchar_t * entered = MissionCliGetCharacterName();
+    if (!entered || !entered[0])
+        return nullptr;
+    static TArray<wchar_t> s_entered(32);
+    return TextEncodeFormatTo(&s_entered, UI_TEXT_LITERAL, TEXT_PARAM_LITERAL_FIRST, entered, 0);
 }
 
 int32_t GmAgentNameProc (const FrameMsgHdr & hdr, void * msg, void * result) {

@@ -142,7 +142,7 @@ void SelectAgent (Window & w, uint32_t agentId) {
     RefillProfessions(w.frame, agentId);
     const wchar_t * title = TextEncode(MissionCliIsChapter5Mission() ? TEXT_TITLE_CHAPTER5 : TEXT_TITLE);
     if (agentId && FrameIsShown(FrameGetChild(w.frame, GM_DECK_CHILD_ROSTER))) {
-        const wchar_t * name = CharCliAgentGetName(agentId);
+        const wchar_t * name = GmAgentNameText(agentId);
         title = TextEncodeFormat(TEXT_TITLE_AGENT, 10, title, 11, name && name[0] ? name : TextEncode(TEXT_NONE), 0);
     }
     FrameSetTitle(w.frame, title);

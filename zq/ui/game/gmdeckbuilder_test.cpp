@@ -5,10 +5,12 @@
 #include "zq/ui/uitest.h"
 
 #include "base/rtl/array.h"
+#include "base/rtl/exe/filetestutil.h"
 #include "engine/controls/ctl.h"
 #include "engine/frame/frtext.h"
 #include "engine/text/text.h"
 #include "zq/account/cli/accountcli.h"
+#include "zq/agentview/avcharview.h"
 #include "zq/char/cli/charagent.h"
 #include "zq/char/cli/charbuild.h"
 #include "zq/char/cli/charhero.h"
@@ -226,6 +228,36 @@ TEST_F(DeckBuilder, ReopeningSelectsTheSkillSelectedLast) {
         SkillListEntry e = {};
         FrameSendMessage(SkillList(w), GM_CTL_SKILL_LIST_MSG_GET_SELECTED, nullptr, &e);
         EXPECT_EQ(e.skillId, s[1]);
+        FrameDestroy(w);
+    });
+}
+
+// A window opened before the own character is there (reopened as the
+// world is entered, the server's player record not come yet) takes the
+// character once its view is made, titled with the name it entered the
+// world with.
+TEST_F(DeckBuilder, AWindowOpenedBeforeTheCharacterTakesItsNameWhenItComes) {
+    CFileTestDir dir{ L"zq-decktitle" };
+    In([&] { uitest::UseTexts(dir.Path(L"title.dat"), { { 8, L"%str1%" }, { 35886, L"Skills" }, { 51772, L"%str1%: %str2%" } }); });
+    FrameId w = 0;
+    auto title = [&] {
+        Settle();
+        std::wstring shown;
+        In([&] { shown = FrameGetTitle(w); });
+        return shown;
+    };
+    In([&] {
+        CharCliAgentSetControlled(0);
+        MissionCliSetCharacterName(L"Rin Vale");
+        w = Open(0);
+    });
+    In([] {
+        CharCliAgentSetControlled(ME);
+        FrameBroadcast(UI_MSG_AGENT_CREATED, reinterpret_cast<void *>((uintptr_t)ME), nullptr);
+    });
+    EXPECT_EQ(title(), L"Skills: Rin Vale");
+    In([&] {
+        MissionCliSetCharacterName(nullptr);
         FrameDestroy(w);
     });
 }

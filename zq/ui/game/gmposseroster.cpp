@@ -5,6 +5,7 @@
 #include "base/rtl/array.h"
 #include "base/rtl/log.h"
 #include "base/rtl/math.h"
+#include "zq/agentview/avcharview.h"
 #include "zq/char/cli/charagent.h"
 #include "zq/char/cli/charplayer.h"
 #include "zq/mission/cli/mcconst.h"
@@ -49,8 +50,11 @@ bool IsDollId (int32_t id) {
     return id >= POSSE_CHILD_DOLL_FIRST && id < POSSE_CHILD_DOLL_TERM;
 }
 
+// The player's own character: its player record's agent, or, before the
+// server's player record has come, the controlled character.
 unsigned PlayerAgent () {
-    return CharCliPlayerGetAgent(MissionCliGetPlayerId());
+    const unsigned agent = CharCliPlayerGetAgent(MissionCliGetPlayerId());
+    return agent ? agent : CharCliAgentGetControlled();
 }
 
 class CPosseRoster final : public UiCtlInstance {
@@ -81,7 +85,7 @@ public:
         s_rosters.ArrayAdd(m_frameId);
         m_selected = s_selected;
         Build();
-        for (uint32_t id : { UI_MSG_PARTY_FLAG_CHANGED, UI_MSG_PARTY_MEMBER_ADDED, UI_MSG_PARTY_HERO_REMOVED })
+        for (uint32_t id : { UI_MSG_PARTY_FLAG_CHANGED, UI_MSG_PARTY_MEMBER_ADDED, UI_MSG_PARTY_HERO_REMOVED, UI_MSG_AGENT_CREATED })
             FrameSubscribe(m_frameId, id);
     }
 
@@ -222,6 +226,24 @@ public:
             }
         } else if (msgId == UI_MSG_PARTY_HERO_REMOVED && words && words[0] == 0 && words[2] == player)
             RemoveDoll((unsigned)words[1]);
+        else if (msgId == UI_MSG_AGENT_CREATED)
+            OwnCharacterCame((unsigned)reinterpret_cast<uintptr_t>(msg));
+    }
+
+    // A roster opened before the own character was there (a window
+    // reopened as the world is entered) has no doll for it: it takes the
+    // character once its view is made, and a roster that had nothing
+    // chosen chooses it and tells its window.
+    void OwnCharacterCame (unsigned agent) {
+        if (!agent || agent != PlayerAgent() || Doll(agent))
+            return;
+        const unsigned before = m_selected;
+        Build();
+        if (m_selected == before)
+            return;
+        const unsigned chosen = m_selected;
+        m_selected = before;
+        Select(chosen);
     }
 
     void OnMeasure (const FrameMsgMeasure & m) override {

@@ -372,6 +372,31 @@ TEST_F(StartMenu, EscapeOpensTheGameMenuAfterAWindowClosedByIt) {
     }
 }
 
+// Escape with the start menu's popup open closes the popup, and only that:
+// the game menu opens at the next Escape.
+TEST_F(StartMenu, EscapeClosesTheOpenPopupBeforeItOpensTheGameMenu) {
+    In([] {
+        uint32_t identity[FRAME_KEY_REMAP_COUNT];
+        const FrameId view = EnterWithKeyMap(identity);
+        const FrameId button = FrameGetChild(view, 110);
+        ASSERT_TRUE(button);
+        GmStartMenuToggle(button);
+        IFrameLayoutPass();
+        ASSERT_TRUE(FrameGetChild(button, 0));
+        auto escape = [] {
+            IFrameKeyDown({ 9, 0, 0 });
+            IFrameKeyUp({ 9, 0, 0 });
+        };
+        escape();
+        EXPECT_FALSE(FrameGetChild(button, 0));
+        EXPECT_FALSE(FrameGetChild(view, GM_VIEW_CHILD_GAME_MENU));
+        escape();
+        EXPECT_TRUE(FrameGetChild(view, GM_VIEW_CHILD_GAME_MENU));
+        FrameSetKeyRemap(FRAME_KEY_REMAP_COUNT, identity);
+        UiGameSetState(UI_GAME_STATE_LOADING);
+    });
+}
+
 TEST_F(StartMenu, PopupByTheButtonsQuarter) {
     struct Case {
         const char * what;

@@ -369,8 +369,18 @@ int32_t GmStartMenuProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 else if (GmStartMenuIsShown(entry))
                     FrameCreate(hdr.frameId, 0x300, (int32_t)entry, GmStartMenuEntryProc, reinterpret_cast<void *>((uintptr_t)entry), nullptr);
             }
+            // Escape closes the popup first, as it closes a window over
+            // the view: the popup drawn on top takes the key before the
+            // view's own (which opens the game menu).
+            FrameAddHotkey(hdr.frameId, CTL_KEY_ESCAPE, 0);
             break;
         }
+        case FRAME_MSG_KEY_DOWN:
+            if (const FrameMsgKey * key = static_cast<const FrameMsgKey *>(msg); key && key->code == CTL_KEY_ESCAPE) {
+                FrameNotifyParent(hdr.frameId, GM_START_MENU_NOTIFY_CANCEL, START_MENU_NONE, nullptr);
+                return 0;
+            }
+            break;
         case FRAME_MSG_DESTROY:
             delete p;
             if (hdr.param)

@@ -489,6 +489,14 @@ post click "$menu_attributes_x" "$menu_attributes_y"
 shoot menu_attributes 10 start_menu
 post key 0x48
 shoot "$view" 10 menu_attributes
+# Escape with the popup open closes the popup, and only that: the view as
+# it was, no game menu over it (the pointer off the button, which it
+# would light).
+post click 720 576
+shoot start_menu 10 "$view"
+post move "$menu_attributes_x" "$menu_attributes_y"
+post key 0x1B
+shoot "$view" 10 start_menu
 
 # The start menu's bottom entry, the game menu, offers the store by the
 # link in its text: the store opens over the game view, which it hides;

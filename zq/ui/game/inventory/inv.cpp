@@ -9,7 +9,6 @@
 #include "base/rtl/err.h"
 #include "base/rtl/math.h"
 #include "engine/text/text.h"
-#include "zq/char/cli/charagent.h"
 #include "zq/pref/pref.h"
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/game/gmagentstatus.h"
@@ -85,7 +84,7 @@ void ShowAgent (Window & w, unsigned agent) {
     }
     TArray<wchar_t> inventory;
     TextEncodeTo(&inventory, TEXT_INVENTORY);
-    const wchar_t * name = CharCliAgentGetName(agent);
+    const wchar_t * name = GmAgentNameText(agent);
     if (!name)
         FrameSetTitle(w.frame, inventory.Ptr());
     else

@@ -4,14 +4,18 @@
 // agent.
 #include "zq/ui/game/inventory/invtest.h"
 
+#include "base/rtl/exe/filetestutil.h"
 #include "engine/controls/ctl.h"
 #include "engine/dialog/dlg.h"
 #include "engine/frame/frgrtest.h"
 #include "engine/gr/grtest/grrecord.h"
 #include "engine/gr/grtex2d.h"
+#include "zq/agentview/avcharview.h"
 #include "zq/char/cli/charappear.h"
+#include "zq/mission/cli/missioncli.h"
 #include "zq/pref/pref.h"
 #include "zq/ui/controls/uictl.h"
+#include "zq/ui/game/gmagentstatus.h"
 #include "zq/ui/game/gmlocal.h"
 #include "zq/ui/game/gmview.h"
 #include "zq/ui/game/templates/templates.h"
@@ -313,6 +317,45 @@ TEST_F(Window, EquipmentSlotsOfTheShownAgent) {
     });
 }
 
+// A window opened before the own character is there (reopened as the
+// world is entered, the server's player record not come yet) takes the
+// character once its view is made: its doll in the roster and its name,
+// the one it entered the world with, in the title.
+TEST_F(Window, AWindowOpenedBeforeTheCharacterTakesItsNameWhenItComes) {
+    CFileTestDir dir{ L"zq-invtitle" };
+    In([&] { uitest::UseTexts(dir.Path(L"title.dat"), { { 8, L"%str1%" }, { 849, L"Inventory" }, { 51772, L"%str1%: %str2%" } }); });
+    FrameId roster = 0;
+    auto title = [&] {
+        Settle();
+        std::wstring shown;
+        In([&] { shown = FrameGetTitle(m_window); });
+        return shown;
+    };
+    In([&] {
+        CharCliAgentSetControlled(0);
+        MissionCliSetCharacterName(L"Rin Vale");
+        Open();
+        roster = FrameGetChild(m_window, INV_CHILD_ROSTER);
+        EXPECT_FALSE(FrameGetChild(roster, POSSE_CHILD_DOLL_FIRST + (int32_t)PLAYER));
+    });
+    EXPECT_EQ(title(), L"Inventory");
+    In([&] {
+        CharCliAgentSetControlled(PLAYER);
+        // Another agent's view changes nothing.
+        FrameBroadcast(UI_MSG_AGENT_CREATED, reinterpret_cast<void *>((uintptr_t)(PLAYER + 1)), nullptr);
+    });
+    EXPECT_EQ(title(), L"Inventory");
+    In([&] {
+        FrameBroadcast(UI_MSG_AGENT_CREATED, reinterpret_cast<void *>((uintptr_t)PLAYER), nullptr);
+        EXPECT_TRUE(FrameGetChild(roster, POSSE_CHILD_DOLL_FIRST + (int32_t)PLAYER));
+        uint32_t selected = 0;
+        FrameSendMessage(roster, POSSE_MSG_GET_SELECTED, &selected, nullptr);
+        EXPECT_EQ(selected, PLAYER);
+    });
+    EXPECT_EQ(title(), L"Inventory: Rin Vale");
+    In([] { MissionCliSetCharacterName(nullptr); });
+}
+
 } // namespace
 
 namespace {
@@ -382,6 +425,9 @@ TEST_F(Window, TheEquipmentPanelsPictureGoldAndTemplateMenuFollowTheAgent) {
         FrameSubscribe(m_holder, UI_MSG_TEMPLATES_OPEN_SAVE);
         Open();
         panel = FrameGetChild(m_window, INV_CHILD_EQUIPMENT);
+        // The window starts on the controlled character: the panel starts
+        // from no agent here, for each agent's picture to be seen drawn.
+        FrameSendMessage(panel, INV_EQUIPMENT_MSG_SHOW_AGENT, nullptr, nullptr);
         Pictures().clear();
         FrameAddClass(FrameGetChild(panel, INV_EQUIPMENT_CHILD_BACKGROUND), PictureSpy, 0);
         EXPECT_TRUE(FrameHasClass(FrameGetChild(panel, 13), UiCtlBackgroundProc)); // the gold
