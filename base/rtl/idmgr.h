@@ -61,6 +61,13 @@ public:
         return index < m_refArray.Count() && m_refArray[index];
     }
 
+    // The object of a live id, null for any other (one look under the
+    // lock where IsValid and Get would take it twice).
+    T * Find (uint32_t index) {
+        CPlatformLock lock(&m_lock);
+        return index < m_refArray.Count() ? m_refArray[index] : nullptr;
+    }
+
     // One past the highest id ever given.
     unsigned Count () {
         CPlatformLock lock(&m_lock);

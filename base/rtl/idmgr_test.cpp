@@ -39,6 +39,14 @@ TEST(IdMgr, IdZeroIsNullAndDeadIdsAssert) {
     mgr.Free(id);
     EXPECT_FALSE(mgr.IsValid(id));
     EXPECT_FALSE(mgr.IsValid(99));
+    // Find answers null for id 0, a freed id and one never given, and
+    // never asserts.
+    EXPECT_EQ(mgr.Find(0), nullptr);
+    EXPECT_EQ(mgr.Find(id), nullptr);
+    EXPECT_EQ(mgr.Find(99), nullptr);
+    Obj other{};
+    EXPECT_EQ(mgr.Find(mgr.Alloc(&other)), &other);
+    mgr.Free(id);
     EXPECT_EQ(AssertionOf([&] { mgr.Get(id); }), "!index || m_refArray[index]");
     EXPECT_EQ(AssertionOf([&] { mgr.Free(id); }), "m_refArray[index]");
     EXPECT_EQ(AssertionOf([&] { mgr.Get(7); }), "index < m_refArray.Count()");

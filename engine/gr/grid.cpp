@@ -87,7 +87,7 @@ void CIGrIdObject::IdUnregister() {
 
 CIGrIdObject * IGrIdFromId (unsigned type, uint32_t id) {
     ASSERT(type < DDI_IDS);
-    CIGrIdObject * ptr = Managers()[type].IsValid(id) ? Managers()[type].Get(id) : nullptr;
+    CIGrIdObject * ptr = Managers()[type].Find(id);
     if (!ptr)
         LogMsg(2, "Dereferenced id object of type %u is null.\n", type);
     ASSERT(ptr);

@@ -204,8 +204,14 @@ void IMdlKeyFind (const int32_t times[], unsigned count, int32_t t, unsigned * l
 }
 
 void IMdlKeyFindBytes (const uint8_t times[], unsigned count, int32_t t, unsigned * lo, float * fraction) {
-    const RecordReader span = { times, times + 4ull * count };
-    KeyFind([&span] (unsigned i) { return span.At<int32_t>(4ull * i); }, count, t, lo, fraction);
+    // The search reads below count only: the times straight from the
+    // bytes, every key of every bone every frame.
+    KeyFind([times] (unsigned i) {
+        int32_t v;
+        memcpy(&v, times + 4 * (size_t)i, sizeof(v));
+        return v;
+    },
+        count, t, lo, fraction);
 }
 
 unsigned IMdlKeyFindIndex (const int32_t times[], unsigned count, int32_t t) {

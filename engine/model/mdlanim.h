@@ -36,7 +36,8 @@ void IModelPopPlacement ();
 // times[lo + 1] with the fraction between them. One key is a constant
 // track (lo 0, fraction 0); key times that do not rise give fraction 0.
 void IMdlKeyFind (const int32_t times[], unsigned count, int32_t t, unsigned * lo, float * fraction);
-// The same over little-endian times that may be unaligned.
+// The same over little-endian times that may be unaligned; the caller has
+// bounded the 4 x count bytes.
 void IMdlKeyFindBytes (const uint8_t times[], unsigned count, int32_t t, unsigned * lo, float * fraction);
 // count - 1 at or past the last time, else the key before t (0 before
 // the first).

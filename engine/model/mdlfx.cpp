@@ -355,9 +355,11 @@ void IModelUpdateSubmodelColors (IModel * model) {
     if (!(model->m_flags & (MODEL_FLAG_RECOLOR | MODEL_FLAG_COLOR_TRACKS)) || !model->m_grModel)
         return;
     const bool alphaChanged = model->m_flags & MODEL_FLAG_RECOLOR;
+    // The constant colour serves a recolour only: a model whose colour
+    // tracks run every frame does not make it every frame.
     auto byte = [] (float v) { return (uint32_t)(uint8_t)(int)(v * 255); };
     const float * c = model->m_constants[3];
-    const uint32_t constant = model->m_appliedAlpha << 24 | byte(c[0]) << 16 | byte(c[1]) << 8 | byte(c[2]);
+    const uint32_t constant = alphaChanged ? model->m_appliedAlpha << 24 | byte(c[0]) << 16 | byte(c[1]) << 8 | byte(c[2]) : 0;
     model->m_flags &= ~MODEL_FLAG_RECOLOR;
     if (model->m_flags & MODEL_FLAG_FIXED_MATERIALS)
         return;

@@ -264,9 +264,12 @@ void IModelUpdateVisibility (IModel * model) {
     for (unsigned i = 0; i < count && at + 12 <= tracks.size(); ++i) {
         const uint32_t group = MdlSpan(tracks).At<uint32_t>(at) & 31, keys = MdlSpan(tracks).At<uint32_t>(at + 4), initial = MdlSpan(tracks).At<uint32_t>(at + 8);
         const uint8_t * times = tracks.data() + at + 12;
-        at += 12 + 4ull * keys;
-        if (at > tracks.size())
+        // Summed in 64 bits: a key count near 2^30 must not wrap past the
+        // check.
+        const uint64_t next = at + 12 + 4ull * keys;
+        if (next > tracks.size())
             break;
+        at = (size_t)next;
         // The track's objects in the geometry's list of the same number.
         const uint8_t * objects = nullptr;
         uint32_t objectCount = 0;

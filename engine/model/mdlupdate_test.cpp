@@ -193,6 +193,27 @@ TEST_F(MdlUpdateTest, VisibilityTracksFollowTheKeyParity) {
     HandleClose(model);
 }
 
+TEST_F(MdlUpdateTest, AVisibilityTrackWhoseKeysPassTheTableEndsTheTracks) {
+    HModel model = Animated(0x700a);
+    IModel * r = IModelFromHandle(model);
+    CIGrModel * gr = IGrModelFromHandle(r->m_grModel);
+    // Track 0 claims 2^30 keys: four bytes each wrap a 32-bit sum back to
+    // the track's own start. It and the good track behind it are not read.
+    const std::vector<uint32_t> tracks = { 0, 0x40000000, 1, 50000, 0, 1, 1, 0 };
+    const std::vector<uint32_t> lists = { 1, 0, 1, 1, 0, 0 };
+    r->m_skel->m_visibilityTracks.assign((const uint8_t *)tracks.data(), (const uint8_t *)(tracks.data() + tracks.size()));
+    r->m_skel->m_visibilityTrackCount = 2;
+    r->m_geom->m_visibilityLists.assign((const uint8_t *)lists.data(), (const uint8_t *)(lists.data() + lists.size()));
+    r->m_geom->m_visibilityListCount = 2;
+    r->m_mainSeq.time = 60000;
+    const uint32_t before = r->m_visibleTracks;
+    IModelUpdateVisibility(r);
+    EXPECT_TRUE(IGrModelGetSubmodel(gr, 0)->shown != 0);
+    EXPECT_TRUE(IGrModelGetSubmodel(gr, 1)->shown != 0);
+    EXPECT_EQ(r->m_visibleTracks, before);
+    HandleClose(model);
+}
+
 TEST_F(MdlUpdateTest, TextureAnimationsAtTheMainTime) {
     HModel model = Animated(0x7009);
     IModel * r = IModelFromHandle(model);

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -523,9 +524,14 @@ float ShadowUpdateFade (ShadowObject * s, float seconds, float cameraDistance) {
         MapGetLighting(MAP_LIGHTING_BLENDED, &light);
         const float luminance = (0.212671f * light.sunColor.r + 0.71516f * light.sunColor.g + 0.072169f * light.sunColor.b) * light.sunIntensity;
         const float darkness = std::min(light.secondaryIntensity + 1 - luminance / 255, 0.75f);
-        auto shade = [&] (uint8_t c) { return (uint8_t)std::clamp(std::lround((255 - c * darkness) * strength), 0L, 255L); };
-        const uint8_t rgba[4] = { shade(light.secondaryColor.r), shade(light.secondaryColor.g), shade(light.secondaryColor.b), 255 };
-        MapOverlaySetColour(s->overlay, rgba);
+        const float key[5] = { (float)light.secondaryColor.r, (float)light.secondaryColor.g, (float)light.secondaryColor.b, darkness, strength };
+        if (s->overlay != s->m_shadedOverlay || memcmp(key, s->m_shadeKey, sizeof(key)) != 0) {
+            auto shade = [&] (uint8_t c) { return (uint8_t)std::clamp(std::lround((255 - c * darkness) * strength), 0L, 255L); };
+            const uint8_t rgba[4] = { shade(light.secondaryColor.r), shade(light.secondaryColor.g), shade(light.secondaryColor.b), 255 };
+            MapOverlaySetColour(s->overlay, rgba);
+            s->m_shadedOverlay = s->overlay;
+            memcpy(s->m_shadeKey, key, sizeof(key));
+        }
     }
     return strength;
 }

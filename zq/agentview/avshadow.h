@@ -60,6 +60,11 @@ struct ShadowObject {
     bool m_inProximityTransition = false;
     bool focus = false;
     bool large = false;
+    // What the overlay's shade was made of last ({the ambient light's
+    // colour, the darkness, the strength}, and the overlay it went to): a
+    // shade made of the same is not made again.
+    HMapOverlay m_shadedOverlay = nullptr;
+    float m_shadeKey[5] = {};
 };
 using HShadow = ShadowObject *;
 

@@ -279,6 +279,10 @@ TEST_F(ShadowOverlay, TheOverlayTakesTheShadeOfTheAmbientLight) {
         { 0, 1250, { 78, 115, 103, 255 } },
         // The darkness stops at 0.75.
         { 1, 0, { 105, 218, 180, 255 } },
+        // Twice the same light and distance keep the shade; back to the
+        // first light, the first shade.
+        { 1, 0, { 105, 218, 180, 255 } },
+        { 0, 0, { 155, 230, 205, 255 } },
     };
     HShadow s = Make({ 0, 0, 0 });
     for (const auto & c : cases) {

@@ -204,9 +204,11 @@ bool IDxShaderBindVertexShader (DxContext * context, uint32_t shaderId, uint32_t
     }
     for (unsigned i = 0; i < DX_CONST_BUILTIN_COUNT; ++i)
         registers[i] = 0xFFFFFFFF;
+    // The device's constants are asked for at the first register that may
+    // take one: most draws' maps name built-in registers only.
     unsigned deviceCount = 0;
     const uint32_t(*deviceVectors)[4] = nullptr;
-    IDxCore().DdiDeviceGetShaderConstants(context->deviceSlot, &deviceCount, &deviceVectors);
+    bool deviceRead = false;
     const auto * material = static_cast<const DxMaterialConstant *>(materialConstants);
     for (size_t i = 0; i + 1 < map->size(); i += 2) {
         uint32_t id = (*map)[i];
@@ -218,10 +220,16 @@ bool IDxShaderBindVertexShader (DxContext * context, uint32_t shaderId, uint32_t
         uint32_t user = id - DX_CONST_BUILTIN_COUNT;
         const float * value = nullptr;
         const DxMaterialConstant * found = std::lower_bound(material, material + materialConstantCount, user, [] (const DxMaterialConstant & m, uint32_t u) { return m.id < u; });
-        if (found != material + materialConstantCount && found->id == user)
+        if (found != material + materialConstantCount && found->id == user) {
             value = found->value;
-        else if (user < deviceCount)
-            value = reinterpret_cast<const float *>(deviceVectors[user]);
+        } else {
+            if (!deviceRead) {
+                IDxCore().DdiDeviceGetShaderConstants(context->deviceSlot, &deviceCount, &deviceVectors);
+                deviceRead = true;
+            }
+            if (user < deviceCount)
+                value = reinterpret_cast<const float *>(deviceVectors[user]);
+        }
         if (!value)
             continue;
         unsigned reg = word & 0xFFFF;
