@@ -48,17 +48,40 @@ void ForgetBlock (AgentHistoryBlock * block) {
     block->count = 0;
 }
 
+// The block count is bounded: past it the oldest is reused whatever its
+// age.
+unsigned BlockLimit (const AgentTrack & track) {
+    return track.m_agentCount / 256 + 8;
+}
+
+// Allocates the blocks up to the bound, the empty ones oldest, so that they
+// are taken before any block that holds history is reused: recording a
+// movement in a steady world allocates nothing.
+void KeepBlocks (AgentTrack & track) {
+    TArray<AgentHistoryBlock *> & blocks = track.m_blocks;
+    const unsigned limit = BlockLimit(track);
+    if (blocks.Count() >= limit)
+        return;
+    if (blocks.m_alloc < limit)
+        blocks.ArraySetAlloc(limit, blocks.Count());
+    while (blocks.Count() < limit) {
+        AgentHistoryBlock * block = static_cast<AgentHistoryBlock *>(MemAlloc(sizeof(AgentHistoryBlock), 0, __FILE__, __LINE__));
+        block->count = 0;
+        block->newestTime = 0;
+        blocks.ArrayInsert(0, block);
+    }
+}
+
 AgentHistoryNode * NewNode (uint32_t t) {
     AgentTrack & track = AgentCtx().tracker;
     TArray<AgentHistoryBlock *> & blocks = track.m_blocks;
     AgentHistoryBlock * newest = blocks.Count() ? blocks[blocks.Count() - 1] : nullptr;
     if (!newest || newest->count == AGENT_HISTORY_BLOCK_NODES) {
         AgentHistoryBlock * oldest = blocks.Count() ? blocks[0] : nullptr;
-        // The block count is bounded: past it the oldest is reused whatever
-        // its age.
-        const unsigned limit = track.m_agentCount / 256 + 8;
-        if (oldest && oldest != newest && (!oldest->count || (int32_t)(t - oldest->newestTime) > BLOCK_REUSE_MS || blocks.Count() >= limit)) {
-            ForgetBlock(oldest);
+        if (oldest && oldest != newest && (!oldest->count || (int32_t)(t - oldest->newestTime) > BLOCK_REUSE_MS || blocks.Count() >= BlockLimit(track))) {
+            // Nothing points into an empty block.
+            if (oldest->count)
+                ForgetBlock(oldest);
             blocks.ArrayRemoveAt(0);
             blocks.ArrayAdd(oldest);
             newest = oldest;
@@ -290,6 +313,7 @@ void AgentTrackCount (AgentId agent) {
     ++ctx.tracker.m_agentCount;
     if (ctx.tracker.m_lastControlled == agent)
         ctx.tracker.m_lastControlled = 0;
+    KeepBlocks(ctx.tracker);
 }
 
 void AgentTrackUncount (AgentId agent) {

@@ -178,6 +178,24 @@ TEST_F(AgentTracking, HistoryBlocksStayBoundedWithoutTimeMessages) {
     EXPECT_GE(HistoryLength(1), 1u);
 }
 
+// The blocks up to the bound are kept from the first agent on: a walk that
+// fills them several times over asks for no block (the test's own message
+// helper allocates a little).
+TEST_F(AgentTracking, MovementsPastTheFirstAllocateNothing) {
+    ASSERT_TRUE(AgentTestCreate(AgentCreateRec(1, 1000, 1000)));
+    ASSERT_TRUE(AgentTestCreate(AgentCreateRec(2, 3000, 1000)));
+    EXPECT_EQ(AgentTrackBlockCount(), 8u);
+    AgentSendMove(1, 1100, 2000);
+    AgentSendMove(2, 3100, 2000);
+    MemResetLargestRequest();
+    for (unsigned i = 0; i < 3 * 8 * AGENT_HISTORY_BLOCK_NODES; ++i)
+        AgentSendMove(1 + i % 2, 1000 + (float)(i % 2) * 2000 + (float)(i % 7) * 100, 2000 + (float)(i % 5) * 100);
+    EXPECT_LT(MemGetLargestRequest(), sizeof(AgentHistoryBlock));
+    EXPECT_EQ(AgentTrackBlockCount(), 8u);
+    EXPECT_GE(HistoryLength(1), 1u);
+    EXPECT_GE(HistoryLength(2), 1u);
+}
+
 TEST_F(AgentTracking, AResyncCopiesTheServersMovementAndFacing) {
     ASSERT_TRUE(AgentTestCreate(AgentCreateRec(1, 1000, 1000)));
     AgentMoveTo(1, P(1300, 1000), 1, 1, 0);
